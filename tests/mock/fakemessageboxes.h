@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "shared/desktop/messageboxes.h"
+
+// Records every box and answers questions from a queue (Yes when the queue is empty and
+// defaultAnswer says so).
+class FakeMessageBoxes : public MessageBoxes {
+public:
+    struct Shown {
+        Icon icon;
+        QString title;
+        QString text;
+        bool question;
+    };
+    QList<Shown> shown;
+    QList<bool> answers;
+    bool defaultAnswer = true;
+
+    void show(Icon icon, const QString &title, const QString &text) override {
+        shown.append({icon, title, text, false});
+    }
+    bool ask(Icon icon, const QString &title, const QString &text, bool) override {
+        shown.append({icon, title, text, true});
+        return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
+    }
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// Folder of the committed test fixtures (tests/data), with a trailing '/'.
+QString testDataDir();

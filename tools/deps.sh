@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the suite needs to build, run and test, when any is missing.
+# Sourced by run.sh and test.sh; the first argument picks the set: "run" or "test".
+set -euo pipefail
+
+suite_packages() {
+    local set="$1"
+    local pkgs=(cmake ninja-build g++ pkg-config
+        qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-translations-l10n
+        libqt6sql6-sqlite libsqlite3-dev sqlite3
+        gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
+        libfreexl-dev libxlsxwriter-dev libzip-dev libxss-dev
+        fonts-noto-cjk xdg-utils)
+    if [ "$set" = "test" ]; then
+        pkgs+=(xvfb xauth x11-utils xdotool imagemagick
+            pulseaudio pulseaudio-utils sox
+            dbus dbus-x11 at-spi2-core python3-pyatspi python3-dbusmock python3-gi)
+    fi
+    printf '%s\n' "${pkgs[@]}"
+}
+
+suite_install_missing() {
+    local set="$1" missing=()
+    while read -r p; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done < <(suite_packages "$set")
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null; then sudo="sudo"; else
+            echo "Missing packages (run as root to install): ${missing[*]}" >&2
+            return 1
+        fi
+    fi
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+}
