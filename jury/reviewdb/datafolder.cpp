@@ -1,0 +1,29 @@
+#include "jury/reviewdb/modjury.h"
+
+#include "shared/desktop/appdir.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace ModJury {
+
+QString DataFolderFor(const QString &appDir) {
+    QString folder = appDir;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    // A program folder the user cannot write to (a system-wide install) keeps the data in the
+    // user's documents instead.
+    const QString data = folder + QStringLiteral("Data/");
+    if (QFileInfo(folder).isWritable() || QFileInfo(data).isWritable())
+        return data;
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    return documents + QStringLiteral("/晷衡评审数据/");
+}
+
+QString DataFolder() {
+    return DataFolderFor(AppDir());
+}
+
+}  // namespace ModJury

@@ -1,0 +1,571 @@
+#include "evaluate.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSet>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "jury/reviewdb/modjury.h"
+
+namespace {
+
+const char *const ThemeHint =
+    "评审主题用以说明评审的场合，例如“第五届学术年会论文评审”；也可以不填。";
+
+const QStringList ConversionLines = {
+    QStringLiteral("　　用户可将已存在的Excel评审项目文件（.xls）,转换为评审项目数据"),
+    QStringLiteral("库。在Excel源文件中，有多少列及列的顺序如何这些都不重要， 只要其"),
+    QStringLiteral("中对应有表示评审项目的“项目名称”、“发布者”及“初审分”这三列"),
+    QStringLiteral("（其中“初审分”一列也可有可无），而且这三列的列名称也不一定要完"),
+    QStringLiteral("全符合要求，这些问题将在后续的“设置转换后的评审数据库文件”时，"),
+    QStringLiteral("通过点击单选按钮及相应的列名称即可解决。"),
+    QStringLiteral("　　建议Excel源文件不要有空行，若转换后发现有空行，则可选择此空行"),
+    QStringLiteral("后，再点击“删除项目”键删除之。　　"),
+};
+
+constexpr int PathRole = Qt::UserRole + 1;
+
+QString withSlash(const QString &folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// True when folder lies on the volume mounted at root.
+bool isOnVolume(const QString &folder, const QString &root) {
+    return root == QLatin1String("/") || folder == root || folder.startsWith(withSlash(root));
+}
+
+// Pseudo and system file systems that hold no user files.
+bool isPseudoVolume(const QStorageInfo &volume) {
+    static const QSet<QByteArray> pseudoTypes = {
+        "proc",       "sysfs",     "devtmpfs",  "devpts",  "cgroup",      "cgroup2",
+        "securityfs", "pstore",    "debugfs",   "tracefs", "configfs",    "fusectl",
+        "mqueue",     "hugetlbfs", "bpf",       "autofs",  "binfmt_misc", "rpc_pipefs",
+        "nsfs",       "efivarfs",  "selinuxfs", "ramfs",   "squashfs"};
+    if (pseudoTypes.contains(volume.fileSystemType()))
+        return true;
+    const QString root = volume.rootPath();
+    for (const char *system : {"/proc", "/sys", "/dev", "/run", "/boot", "/snap"}) {
+        const QString prefix = QLatin1String(system);
+        // Removable media are mounted below /run/media.
+        if (root == prefix || root.startsWith(prefix + QLatin1Char('/'))) {
+            if (!root.startsWith(QLatin1String("/run/media/")))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Evaluate::Evaluate(ReviewSession &session, const QString &dataFolder, MessageBoxes &boxes,
+                   FolderPicker &picker, std::function<void()> conversionHandOver, QWidget *parent)
+    : QDialog(parent),
+      m_session(session),
+      m_dataFolder(dataFolder),
+      m_boxes(boxes),
+      m_picker(picker),
+      m_conversionHandOver(std::move(conversionHandOver)),
+      m_today([] { return QDate::currentDate(); }) {
+    setObjectName(QStringLiteral("Evaluate"));
+    setWindowTitle(QStringLiteral("系统初始设置：输入评审主题并选择评审数据库"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    buildControls();
+}
+
+void Evaluate::buildControls() {
+    m_label1 = new QLabel(QStringLiteral("评审主题"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_text1 = new QLineEdit(QStringLiteral("适用于项目评审、论文发布、歌手大赛、竞技娱乐等"), this);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setAlignment(Qt::AlignCenter);
+    m_text1->setMaxLength(25);
+    m_text1->setToolTip(QString::fromUtf8(ThemeHint));
+    m_label1->setBuddy(m_text1);
+
+    m_option3 = new QRadioButton(
+        QStringLiteral("打开Excel评审项目文件（*.xls），并转换为评审项目数据库（*.mdb）"), this);
+    m_option3->setObjectName(QStringLiteral("Option3"));
+    m_option1 = new QRadioButton(QStringLiteral("打开已存在的评审项目数据库（*.mdb）"), this);
+    m_option1->setObjectName(QStringLiteral("Option1"));
+    m_option2 = new QRadioButton(QStringLiteral("建立一个新的评审项目数据库（*.mdb）"), this);
+    m_option2->setObjectName(QStringLiteral("Option2"));
+    m_option2->setChecked(true);
+
+    m_command1 = new QPushButton(QStringLiteral("确 定"), this);
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_command1->setDefault(true);
+    m_command2 = new QPushButton(QStringLiteral("取 消"), this);
+    m_command2->setObjectName(QStringLiteral("Command2"));
+
+    // File choice: volume, folder, file type and file lists.
+    m_frame2 = new QGroupBox(this);
+    m_frame2->setObjectName(QStringLiteral("Frame2"));
+    m_drive1 = new QComboBox(m_frame2);
+    m_drive1->setObjectName(QStringLiteral("Drive1"));
+    m_drive1->setAccessibleName(QStringLiteral("驱动器"));
+    // Long mount paths must not push the file list aside.
+    m_drive1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_drive1->setMinimumContentsLength(8);
+    m_command4 = new QPushButton(QStringLiteral("选择路径"), m_frame2);
+    m_command4->setObjectName(QStringLiteral("Command4"));
+    m_command4->setToolTip(QStringLiteral("选择桌面、我的文档、网上邻居等特殊路径"));
+    m_command4->setAutoDefault(false);
+    m_dir1 = new QListWidget(m_frame2);
+    m_dir1->setObjectName(QStringLiteral("Dir1"));
+    m_dir1->setAccessibleName(QStringLiteral("文件夹"));
+    m_dir1->viewport()->setMouseTracking(true);
+    m_dir1->viewport()->installEventFilter(this);
+    m_combo1 = new QComboBox(m_frame2);
+    m_combo1->setObjectName(QStringLiteral("Combo1"));
+    m_combo1->addItems({QStringLiteral("Access数据库(*.mdb)"), QStringLiteral("所有文件(*.*)")});
+    m_combo1->setToolTip(QStringLiteral("文件类型"));
+    m_combo1->setAccessibleName(QStringLiteral("文件类型"));
+    m_file1 = new QListWidget(m_frame2);
+    m_file1->setObjectName(QStringLiteral("File1"));
+    m_file1->setAccessibleName(QStringLiteral("文件"));
+    m_file1->viewport()->setMouseTracking(true);
+    m_file1->viewport()->installEventFilter(this);
+    m_text3 = new QLineEdit(QStringLiteral("选定的评审数据库文件名"), m_frame2);
+    m_text3->setObjectName(QStringLiteral("Text3"));
+    m_text3->setReadOnly(true);
+    m_text3->setToolTip(QStringLiteral("选定的文件名"));
+    m_text3->setAccessibleName(QStringLiteral("选定的文件名"));
+
+    auto *driveRow = new QHBoxLayout;
+    driveRow->addWidget(m_drive1, 1);
+    driveRow->addWidget(m_command4);
+    auto *folderSide = new QVBoxLayout;
+    folderSide->addLayout(driveRow);
+    folderSide->addWidget(m_dir1, 1);
+    folderSide->addWidget(m_combo1);
+    auto *lists = new QHBoxLayout;
+    lists->addLayout(folderSide, 5);
+    lists->addWidget(m_file1, 4);
+    auto *fileChoice = new QVBoxLayout(m_frame2);
+    fileChoice->addLayout(lists, 1);
+    fileChoice->addWidget(m_text3);
+
+    // New database: storage folder and file name.
+    m_frame3 = new QGroupBox(QStringLiteral("新的评审项目数据库信息"), this);
+    m_frame3->setObjectName(QStringLiteral("Frame3"));
+    m_label15 = new QLabel(QStringLiteral("存储路径"), m_frame3);
+    m_label15->setObjectName(QStringLiteral("Label15"));
+    m_text4 = new QLineEdit(m_frame3);
+    m_text4->setObjectName(QStringLiteral("Text4"));
+    m_label15->setBuddy(m_text4);
+    m_command3 = new QPushButton(QStringLiteral("浏览"), m_frame3);
+    m_command3->setObjectName(QStringLiteral("Command3"));
+    m_command3->setAutoDefault(false);
+    m_label2 = new QLabel(QStringLiteral("文 件 名"), m_frame3);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_text2 = new QLineEdit(QStringLiteral("评审01"), m_frame3);
+    m_text2->setObjectName(QStringLiteral("Text2"));
+    m_text2->setToolTip(QStringLiteral("评审结果（即评审项目数据库）文件名输入框，空无效。"));
+    m_label2->setBuddy(m_text2);
+    m_command0 = new QPushButton(QStringLiteral("重置"), m_frame3);
+    m_command0->setObjectName(QStringLiteral("Command0"));
+    m_command0->setAutoDefault(false);
+
+    auto *newDatabase = new QGridLayout(m_frame3);
+    newDatabase->setRowStretch(0, 1);
+    newDatabase->addWidget(m_label15, 1, 0);
+    newDatabase->addWidget(m_text4, 1, 1);
+    newDatabase->addWidget(m_command3, 1, 2);
+    newDatabase->setRowMinimumHeight(2, 12);
+    newDatabase->addWidget(m_label2, 3, 0);
+    newDatabase->addWidget(m_text2, 3, 1);
+    newDatabase->addWidget(m_command0, 3, 2);
+    newDatabase->setRowStretch(4, 1);
+    newDatabase->setColumnStretch(1, 1);
+
+    // Explanation of the conversion.
+    m_frame6 = new QGroupBox(this);
+    m_frame6->setObjectName(QStringLiteral("Frame6"));
+    m_frame6->setToolTip(QStringLiteral("指定Excel源文件及转换后的Access目的文件"));
+    m_text5 = new QPlainTextEdit(m_frame6);
+    m_text5->setObjectName(QStringLiteral("Text5"));
+    m_text5->setReadOnly(true);
+    m_text5->setPlainText(ConversionLines.join(QLatin1Char('\n')));
+    m_text5->setAccessibleName(QStringLiteral("指定Excel源文件及转换后的Access目的文件"));
+    auto *explanation = new QVBoxLayout(m_frame6);
+    explanation->addWidget(m_text5);
+
+    // The three frames share one place; exactly one is visible.
+    auto *frames = new QGridLayout;
+    frames->setContentsMargins(0, 0, 0, 0);
+    frames->addWidget(m_frame2, 0, 0);
+    frames->addWidget(m_frame3, 0, 0);
+    frames->addWidget(m_frame6, 0, 0);
+
+    auto *themeRow = new QHBoxLayout;
+    themeRow->addWidget(m_label1);
+    themeRow->addWidget(m_text1, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_command1);
+    buttons->addSpacing(24);
+    buttons->addWidget(m_command2);
+    buttons->addStretch(1);
+
+    auto *main = new QVBoxLayout(this);
+    main->addLayout(themeRow);
+    main->addWidget(m_option3);
+    main->addWidget(m_option1);
+    main->addWidget(m_option2);
+    main->addLayout(frames, 1);
+    main->addLayout(buttons);
+
+    connect(m_option1, &QRadioButton::toggled, this, [this] { chooseOption(); });
+    connect(m_option2, &QRadioButton::toggled, this, [this] { chooseOption(); });
+    connect(m_option3, &QRadioButton::toggled, this, [this] { chooseOption(); });
+    connect(m_command1, &QPushButton::clicked, this, [this] { okClicked(); });
+    connect(m_command2, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_drive1, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int index) { driveChanged(index); });
+    connect(m_command4, &QPushButton::clicked, this, [this] { choosePathClicked(); });
+    connect(m_dir1, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { folderChosen(item); });
+    connect(m_dir1, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem *item) { folderChosen(item); });
+    connect(m_dir1, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { folderOpened(item); });
+    connect(m_combo1, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int index) { fileTypeChanged(index); });
+    connect(m_file1, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { fileClicked(item); });
+    connect(m_file1, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem *item) { fileClicked(item); });
+    connect(m_command3, &QPushButton::clicked, this, [this] { browseClicked(); });
+    connect(m_command0, &QPushButton::clicked, this, [this] { resetClicked(); });
+
+    chooseOption();
+    // The lists and the explanation take the room the dialog gives them; the three frames share
+    // one place, so the dialog keeps one size whichever is shown.
+    for (QWidget *flexible : {static_cast<QWidget *>(m_dir1), static_cast<QWidget *>(m_file1),
+                              static_cast<QWidget *>(m_text5)})
+        flexible->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    setFixedSize(sizeHint().expandedTo(QSize(540, 400)));
+
+    // Tab goes from the theme through the options and the visible frame to OK and Cancel.
+    const QList<QWidget *> order = {m_text1,    m_option3,  m_option1, m_option2,  m_drive1,
+                                    m_command4, m_dir1,     m_combo1,  m_file1,    m_text3,
+                                    m_text4,    m_command3, m_text2,   m_command0, m_text5,
+                                    m_command1, m_command2};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void Evaluate::run() {
+    m_cancelled = false;
+    m_openFailed = false;
+    if (!m_shownBefore) {
+        prepareFirstShowing();
+        if (QScreen *screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    } else {
+        // Volumes come and go and files appear while the dialog is hidden: list them afresh,
+        // keeping the folders and the choice as they were left.
+        const QString fileFolder = m_fileFolder;
+        fillVolumeList();
+        // A folder removed meanwhile gives way to the nearest folder above it that remains.
+        QString folder = m_openFolder;
+        while (!QDir(folder).exists() && folder != QLatin1String("/"))
+            folder = QFileInfo(folder).absolutePath();
+        setFolderList(folder);
+        for (int row = 0; row < m_dir1->count(); ++row) {
+            if (m_dir1->item(row)->data(PathRole).toString() == fileFolder) {
+                const QSignalBlocker blocker(m_dir1);
+                m_dir1->setCurrentRow(row);
+                fillFileList(fileFolder);
+            }
+        }
+    }
+    m_shownBefore = true;
+    exec();
+}
+
+void Evaluate::prepareFirstShowing() {
+    {
+        const QSignalBlocker blocker(m_combo1);
+        m_combo1->setCurrentIndex(0);
+    }
+    m_pattern = QStringLiteral("*.mdb");
+    fillVolumeList();
+    setFolderList(QDir::cleanPath(QDir::currentPath()));
+    m_text2->setText(ModJury::ProposeDatabaseName(m_dataFolder, m_today()));
+    m_text3->clear();
+    m_text4->setText(m_dataFolder);
+    m_option2->setChecked(true);
+    chooseOption();
+}
+
+void Evaluate::chooseOption() {
+    m_frame6->setVisible(m_option3->isChecked());
+    m_frame2->setVisible(m_option1->isChecked());
+    m_frame3->setVisible(m_option2->isChecked());
+}
+
+QStringList Evaluate::volumeRoots() {
+    QStringList roots{QStringLiteral("/")};
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        const QString root = QDir::cleanPath(volume.rootPath());
+        if (!volume.isValid() || !volume.isReady() || isPseudoVolume(volume) ||
+            roots.contains(root) || !QFileInfo(root).isDir())
+            continue;
+        roots.append(root);
+    }
+    std::sort(roots.begin() + 1, roots.end());
+    return roots;
+}
+
+void Evaluate::fillVolumeList() {
+    const QSignalBlocker blocker(m_drive1);
+    m_drive1->clear();
+    for (const QString &root : volumeRoots()) {
+        const QString name = QStorageInfo(root).name();
+        m_drive1->addItem(name.isEmpty() || root == QLatin1String("/")
+                              ? root
+                              : root + QStringLiteral(" [") + name + QLatin1Char(']'),
+                          root);
+    }
+    selectVolumeOf(m_openFolder.isEmpty() ? QDir::currentPath() : m_openFolder);
+}
+
+QString Evaluate::volumeOf(const QString &folder) const {
+    QString best;
+    for (int i = 0; i < m_drive1->count(); ++i) {
+        const QString root = m_drive1->itemData(i).toString();
+        if (isOnVolume(folder, root) && root.size() > best.size())
+            best = root;
+    }
+    return best;
+}
+
+void Evaluate::selectVolumeOf(const QString &folder) {
+    const QSignalBlocker blocker(m_drive1);
+    m_drive1->setCurrentIndex(m_drive1->findData(volumeOf(folder)));
+}
+
+void Evaluate::driveChanged(int index) {
+    const QString root = m_drive1->itemData(index).toString();
+    const QFileInfo info(root);
+    if (root.isEmpty() || !info.isDir() || !info.isReadable() || !info.isExecutable()) {
+        // An unreadable volume: the drive list silently goes back to the folder list's volume.
+        selectVolumeOf(m_openFolder);
+        return;
+    }
+    QString folder = m_volumeFolders.value(root, root);
+    if (!QDir(folder).exists())
+        folder = root;
+    setFolderList(folder);
+}
+
+void Evaluate::setFolderList(const QString &folder) {
+    m_openFolder = folder;
+    selectVolumeOf(folder);
+    // Each volume remembers the folder last shown on it, like a drive's current folder.
+    m_volumeFolders.insert(volumeOf(folder), folder);
+
+    const QSignalBlocker blocker(m_dir1);
+    m_dir1->clear();
+    // The path from the root down to the folder, then the folder's subfolders one level deeper.
+    QStringList path;
+    QString partial = QStringLiteral("/");
+    path.append(partial);
+    for (const QString &part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        partial = withSlash(partial) + part;
+        path.append(partial);
+    }
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    QListWidgetItem *current = nullptr;
+    for (int depth = 0; depth < path.size(); ++depth) {
+        const QString name = depth == 0 ? path[depth] : QFileInfo(path[depth]).fileName();
+        auto *item = new QListWidgetItem(openIcon, QString(depth * 2, QLatin1Char(' ')) + name);
+        item->setData(PathRole, path[depth]);
+        item->setToolTip(path[depth]);
+        m_dir1->addItem(item);
+        current = item;
+    }
+    const QFileInfoList subfolders = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
+                                                                QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &sub : subfolders) {
+        const QString subPath = withSlash(folder) + sub.fileName();
+        auto *item = new QListWidgetItem(
+            closedIcon, QString(path.size() * 2, QLatin1Char(' ')) + sub.fileName());
+        item->setData(PathRole, subPath);
+        item->setToolTip(subPath);
+        m_dir1->addItem(item);
+    }
+    m_dir1->setCurrentItem(current);
+    fillFileList(folder);
+}
+
+void Evaluate::folderChosen(QListWidgetItem *item) {
+    if (!item)
+        return;
+    fillFileList(item->data(PathRole).toString());
+}
+
+void Evaluate::folderOpened(QListWidgetItem *item) {
+    if (!item)
+        return;
+    // The list is rebuilt after the view has finished with the activated entry.
+    const QString folder = item->data(PathRole).toString();
+    QTimer::singleShot(0, this, [this, folder] { setFolderList(folder); });
+}
+
+void Evaluate::fileTypeChanged(int index) {
+    m_pattern = index == 0 ? QStringLiteral("*.MDB") : QStringLiteral("*.*");
+    fillFileList(m_fileFolder);
+}
+
+void Evaluate::fillFileList(const QString &folder) {
+    m_fileFolder = folder;
+    const QSignalBlocker blocker(m_file1);
+    m_file1->clear();
+    // Patterns match regardless of letter case, as on the file systems the databases come from;
+    // "*.*" lists every file, with or without an extension.
+    const QString filter = m_pattern == QLatin1String("*.*") ? QStringLiteral("*") : m_pattern;
+    const QStringList files =
+        QDir(folder).entryList({filter}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString &file : files) {
+        auto *item = new QListWidgetItem(file);
+        item->setToolTip(file);
+        m_file1->addItem(item);
+    }
+}
+
+void Evaluate::fileClicked(QListWidgetItem *item) {
+    if (!item || item->text().trimmed().isEmpty())
+        return;
+    // The name is taken as listed: on this system a file name may begin or end with blanks.
+    m_text3->setText(withSlash(m_fileFolder) + item->text());
+}
+
+void Evaluate::choosePathClicked() {
+    const QString folder = m_picker.PickFolder(this, QStringLiteral("【请指定源文件路径……】"));
+    if (folder.isEmpty())
+        return;
+    setFolderList(folder);
+}
+
+void Evaluate::browseClicked() {
+    const QString folder = m_picker.PickFolder(this, QStringLiteral("请选择文件夹："));
+    if (folder.isEmpty())
+        return;
+    m_text4->setText(withSlash(folder));
+}
+
+void Evaluate::resetClicked() {
+    m_text2->setText(ModJury::ProposeDatabaseName(m_dataFolder, m_today()));
+    m_text4->setText(m_dataFolder);
+}
+
+void Evaluate::okClicked() {
+    m_openFailed = false;
+    if (m_option1->isChecked()) {
+        if (m_text3->text().trimmed().isEmpty()) {
+            m_boxes.show(MessageBoxes::Icon::Exclamation, QStringLiteral("打开评审数据库"),
+                         QStringLiteral("请指定评审数据库文件。"));
+            return;
+        }
+        openExisting();
+    } else if (m_option2->isChecked()) {
+        if (!createNew())
+            return;
+    } else if (m_option3->isChecked()) {
+        hide();
+        if (m_conversionHandOver)
+            m_conversionHandOver();
+    }
+    m_cancelled = false;
+    done(QDialog::Accepted);
+}
+
+void Evaluate::openExisting() {
+    const QString path = m_text3->text();
+    std::unique_ptr<ReviewDatabase> database = ModJury::OpenReviewDatabase(path, m_boxes);
+    if (!database) {
+        // The database that was open stays in use; only the theme label is emptied.
+        m_openFailed = true;
+        m_session.themeLabelText.clear();
+        return;
+    }
+    m_session.database = std::move(database);
+    m_session.databasePath = QFileInfo(path).absoluteFilePath();
+    m_session.fileName = QFileInfo(path).fileName();
+    m_session.themeLabelText = m_session.database->themeLabelText();
+}
+
+bool Evaluate::createNew() {
+    QString name = m_text2->text().trimmed();
+    // A blank name creates nothing; the dialog closes and the database in use stays.
+    if (name.isEmpty())
+        return true;
+    // Complete the folder's '/' and the extension, so the new file is where the user looks for
+    // it and shows in the file list.
+    QString folder = m_text4->text().trimmed();
+    if (!folder.isEmpty())
+        folder = withSlash(folder);
+    if (!name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive))
+        name += QLatin1String(".mdb");
+    const QString path = folder + name;
+
+    bool refused = false;
+    std::unique_ptr<ReviewDatabase> database =
+        ModJury::CreateReviewDatabase(path, m_text1->text(), m_boxes, &refused);
+    // Declining to replace an existing file leaves the dialog open for another name.
+    if (refused)
+        return false;
+    if (!database) {
+        m_openFailed = true;
+        return true;
+    }
+    m_session.database = std::move(database);
+    m_session.databasePath = QFileInfo(path).absoluteFilePath();
+    m_session.fileName = name;
+    m_session.themeLabelText = m_session.database->themeLabelText();
+    return true;
+}
+
+void Evaluate::reject() {
+    // Nothing of the session changes before OK, so there is nothing to restore.
+    m_cancelled = true;
+    QDialog::reject();
+}
+
+bool Evaluate::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseMove) {
+        auto *move = static_cast<QMouseEvent *>(event);
+        if (move->buttons() == Qt::NoButton) {
+            if (watched == m_file1->viewport()) {
+                const QListWidgetItem *item = m_file1->itemAt(move->position().toPoint());
+                m_file1->setToolTip(item ? item->text() : QString());
+            } else if (watched == m_dir1->viewport()) {
+                const QListWidgetItem *item = m_dir1->itemAt(move->position().toPoint());
+                m_dir1->setToolTip(item ? item->data(PathRole).toString() : QString());
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

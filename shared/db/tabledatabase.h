@@ -1,0 +1,50 @@
+#pragma once
+
+#include "shared/db/dberror.h"
+#include "shared/db/tablerowset.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+struct DbConnection;
+
+// A database file of the suite: an SQLite file carrying the suite's marker, holding tables created
+// from Jet "create table" texts. Writes are immediate and durable (no transaction spans calls).
+class TableDatabase {
+public:
+    // Marker stored in the file header (PRAGMA application_id) of every file the suite creates.
+    static constexpr qint32 ApplicationId = 0x47484A54;  // "GHJT"
+
+    ~TableDatabase();
+    TableDatabase(const TableDatabase &) = delete;
+    TableDatabase &operator=(const TableDatabase &) = delete;
+
+    // Creates a new, empty database file; an existing file is refused (AlreadyExists).
+    static std::unique_ptr<TableDatabase> create(const QString &path, DbError *error);
+    // Opens an existing file for reading and writing. A file that is not an SQLite database or
+    // lacks the marker is refused without being written to.
+    static std::unique_ptr<TableDatabase> open(const QString &path, DbError *error);
+
+    // Executes one Jet "create table" text.
+    bool execute(const QString &createTable);
+    std::optional<QStringList> tableNames();
+    bool hasTable(const QString &name);
+    // An updatable row set over the whole table in table order; null with TableMissing when the
+    // table does not exist.
+    std::unique_ptr<TableRowSet> openTable(const QString &name);
+    // Releases the file; row sets still open report Closed afterwards.
+    void close();
+
+    bool isOpen() const;
+    QString path() const;
+    const DbError &lastError() const { return m_error; }
+
+private:
+    explicit TableDatabase(std::shared_ptr<DbConnection> connection);
+    bool fail(const DbError &error);
+
+    std::shared_ptr<DbConnection> m_conn;
+    DbError m_error;
+};

@@ -1,0 +1,102 @@
+#include "traypresence.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QWidget>
+
+TrayPresence::TrayPresence(QWidget *window, const QIcon &icon, const QString &tip,
+                           const QString &menuCaption, QObject *parent)
+    : QObject(parent), m_window(window) {
+    // The menu is a pop-up only; it never shows in the window's menu bar.
+    m_menu = new QMenu(menuCaption, window);
+    m_menu->setObjectName(QStringLiteral("Popup_right"));
+
+    m_icon = new QSystemTrayIcon(icon, this);
+    m_icon->setToolTip(tip);
+    // The icon shows this menu itself at the mouse position on the right button (XEmbed trays)
+    // or hands it to the desktop's tray (StatusNotifierItem).
+    m_icon->setContextMenu(m_menu);
+    connect(m_icon, &QSystemTrayIcon::activated, this, &TrayPresence::handleActivation);
+    m_icon->show();
+
+    if (m_window)
+        m_window->installEventFilter(this);
+}
+
+TrayPresence::~TrayPresence() {
+    if (m_window)
+        m_window->removeEventFilter(this);
+    // Without a window the menu has no owner.
+    if (m_menu && !m_menu->parent())
+        delete m_menu;
+}
+
+QAction *TrayPresence::addItem(const QString &name, const QString &caption) {
+    QAction *action = m_menu->addAction(caption);
+    action->setObjectName(name);
+    return action;
+}
+
+QAction *TrayPresence::addExitItem(const QString &name, const QString &caption) {
+    QAction *action = addItem(name, caption);
+    connect(action, &QAction::triggered, this, &TrayPresence::requestExit);
+    return action;
+}
+
+void TrayPresence::setTip(const QString &tip) {
+    m_icon->setToolTip(tip);
+}
+
+QString TrayPresence::tip() const {
+    return m_icon->toolTip();
+}
+
+bool TrayPresence::trayAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayPresence::RestoreWindow() {
+    if (!m_window)
+        return;
+    m_window->setWindowState(m_window->windowState() &
+                             ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void TrayPresence::setHideOnClose(bool on) {
+    m_hideOnClose = on;
+    if (on)
+        QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TrayPresence::followWindowState() {
+    if (!m_window)
+        return;
+    if (m_window->isMinimized()) {
+        if (m_window->isVisible() && trayAvailable())
+            m_window->hide();
+    } else if (!m_window->isVisible()) {
+        m_window->show();
+    }
+}
+
+void TrayPresence::handleActivation(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick) {
+        RestoreWindow();
+        emit doubleClicked();
+    }
+}
+
+bool TrayPresence::eventFilter(QObject *watched, QEvent *event) {
+    if (m_hideOnClose && watched == m_window && event->type() == QEvent::Close) {
+        // The window is minimised instead and the program stays.
+        event->ignore();
+        m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QIcon>
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+class QAction;
+class QWidget;
+
+// The notification-area icon of a resident program with its pop-up menu `Popup_right`.
+// Right button: the menu at the mouse position; double click: RestoreWindow. Where the desktop
+// has no notification area the window is never hidden, so it stays reachable from the task bar.
+class TrayPresence : public QObject {
+    Q_OBJECT
+public:
+    TrayPresence(QWidget *window, const QIcon &icon, const QString &tip, const QString &menuCaption,
+                 QObject *parent = nullptr);
+    ~TrayPresence() override;
+
+    // Appends a menu item; its objectName is `name`.
+    QAction *addItem(const QString &name, const QString &caption);
+    // Appends the item that ends the program: it only sets ExitRequested (the program's clock
+    // tick ends the program when it finds the flag set).
+    QAction *addExitItem(const QString &name, const QString &caption);
+    // False at start; never goes back to false.
+    bool ExitRequested() const { return m_exitRequested; }
+    void requestExit() { m_exitRequested = true; }
+    QMenu *popupRight() const { return m_menu; }
+    void setTip(const QString &tip);
+    QString tip() const;
+    // True when a notification area exists, so hiding the window keeps it reachable.
+    bool trayAvailable() const;
+
+    // Window state normal and visible.
+    void RestoreWindow();
+    // The close box minimises instead; a minimised window may then be hidden. Turning it on also
+    // keeps the program running when its last window is closed or hidden.
+    void setHideOnClose(bool on);
+    // A minimised window is made invisible (off the task bar), a window in normal state visible.
+    // Where there is no notification area the window is never hidden. Curfew calls this from its
+    // resize handler, Timing from its clock tick.
+    void followWindowState();
+
+    // What the icon does on a click: double click restores the window; the right button's menu is
+    // shown by the icon itself at the mouse position; other buttons do nothing.
+    void handleActivation(QSystemTrayIcon::ActivationReason reason);
+    QSystemTrayIcon *trayIcon() const { return m_icon; }
+
+signals:
+    void doubleClicked();
+
+private:
+    QPointer<QWidget> m_window;
+    QSystemTrayIcon *m_icon = nullptr;
+    QPointer<QMenu> m_menu;
+    bool m_hideOnClose = false;
+    bool m_exitRequested = false;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};

@@ -1,0 +1,116 @@
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+#include <QtTest>
+
+#include "shared/desktop/traypresence.h"
+
+class TestTrayPresence : public QObject {
+    Q_OBJECT
+private slots:
+    void menuItemsInOrder();
+    void exitItemOnlySetsTheFlag();
+    void closeBoxMinimisesAndKeepsTheProgram();
+    void withoutTrayTheMinimisedWindowStaysReachable();
+    void normalWindowIsMadeVisible();
+    void doubleClickRestoresTheWindow();
+    void otherClicksDoNothing();
+    void tipText();
+};
+
+void TestTrayPresence::menuItemsInOrder() {
+    QWidget window;
+    TrayPresence tray(&window, QIcon(), "晷衡定时任务系统", "定时关机子系统");
+    tray.addItem("ShowFrom", "显示窗体");
+    tray.addExitItem("ExitSys", "退出系统");
+    QMenu *menu = tray.popupRight();
+    QCOMPARE(menu->objectName(), QStringLiteral("Popup_right"));
+    QCOMPARE(menu->title(), QStringLiteral("定时关机子系统"));
+    QCOMPARE(tray.trayIcon()->contextMenu(), menu);
+    QStringList names, captions;
+    for (QAction *a : menu->actions()) {
+        names << a->objectName();
+        captions << a->text();
+    }
+    QCOMPARE(names, (QStringList{"ShowFrom", "ExitSys"}));
+    QCOMPARE(captions, (QStringList{"显示窗体", "退出系统"}));
+    QCOMPARE(window.findChild<QMenu *>("Popup_right"), menu);
+}
+
+void TestTrayPresence::exitItemOnlySetsTheFlag() {
+    QWidget window;
+    window.show();
+    TrayPresence tray(&window, QIcon(), "tip", "定时报时子系统");
+    QAction *exit = tray.addExitItem("ExitKey", "退出系统");
+    QVERIFY(!tray.ExitRequested());
+    exit->trigger();
+    QVERIFY(tray.ExitRequested());
+    QVERIFY(window.isVisible());
+    exit->trigger();
+    QVERIFY(tray.ExitRequested());
+}
+
+void TestTrayPresence::closeBoxMinimisesAndKeepsTheProgram() {
+    QWidget window;
+    TrayPresence tray(&window, QIcon(), "tip", "caption");
+    tray.setHideOnClose(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.close());
+    QVERIFY(window.isMinimized());
+    QVERIFY(!QApplication::quitOnLastWindowClosed());
+}
+
+void TestTrayPresence::withoutTrayTheMinimisedWindowStaysReachable() {
+    QWidget window;
+    TrayPresence tray(&window, QIcon(), "tip", "caption");
+    if (tray.trayAvailable())
+        QSKIP("this case needs a desktop without a notification area");
+    window.showMinimized();
+    tray.followWindowState();
+    QVERIFY(window.isVisible());
+    QVERIFY(window.isMinimized());
+}
+
+void TestTrayPresence::normalWindowIsMadeVisible() {
+    QWidget window;
+    TrayPresence tray(&window, QIcon(), "tip", "caption");
+    QVERIFY(!window.isVisible());
+    tray.followWindowState();
+    QVERIFY(window.isVisible());
+}
+
+void TestTrayPresence::doubleClickRestoresTheWindow() {
+    QWidget window;
+    TrayPresence tray(&window, QIcon(), "tip", "caption");
+    window.showMinimized();
+    window.hide();
+    QSignalSpy spy(&tray, &TrayPresence::doubleClicked);
+    tray.handleActivation(QSystemTrayIcon::DoubleClick);
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isMinimized());
+    QCOMPARE(spy.size(), 1);
+}
+
+void TestTrayPresence::otherClicksDoNothing() {
+    QWidget window;
+    TrayPresence tray(&window, QIcon(), "tip", "caption");
+    window.showMinimized();
+    window.hide();
+    for (auto reason :
+         {QSystemTrayIcon::Trigger, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Context})
+        tray.handleActivation(reason);
+    QVERIFY(!window.isVisible());
+    QVERIFY(window.isMinimized());
+}
+
+void TestTrayPresence::tipText() {
+    QWidget window;
+    TrayPresence tray(&window, QIcon(), "晷衡会议报时系统 00:00:00", "定时报时子系统");
+    QCOMPARE(tray.tip(), QStringLiteral("晷衡会议报时系统 00:00:00"));
+    tray.setTip("晷衡会议报时系统 00:01:05");
+    QCOMPARE(tray.trayIcon()->toolTip(), QStringLiteral("晷衡会议报时系统 00:01:05"));
+}
+
+QTEST_MAIN(TestTrayPresence)
+#include "tst_traypresence.moc"
