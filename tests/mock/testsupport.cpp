@@ -1,3 +1,5 @@
 #include "testsupport.h"
 
-QString testDataDir() { return QStringLiteral(GUIHENG_TEST_DATA_DIR "/"); }
+QString testDataDir() {
+    return QStringLiteral(GUIHENG_TEST_DATA_DIR "/");
+}
