@@ -1,0 +1,178 @@
+// Times one statistics run of the scoring window on a review database of 32,767 items, from
+// 数据统计 through the refill of both item lists to the item shown again, against the sqlite3
+// command-line tool reading the same rows of the same file in the same run, and prints the ratio.
+
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "jury/reviewdb/reviewdatabase.h"
+#include "jury/scoring/counting.h"
+#include "shared/desktop/messageboxes.h"
+
+namespace {
+
+constexpr int ItemCount = 32767;
+constexpr int Rounds = 9;
+
+// Counts the boxes a run brings up; a benchmark run must bring up none.
+class CountingBoxes : public MessageBoxes {
+public:
+    int shown = 0;
+    void show(Icon, const QString &, const QString &text) override {
+        ++shown;
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    bool ask(Icon, const QString &, const QString &, bool) override { return true; }
+};
+
+double timedMs(const std::function<bool()> &work) {
+    QElapsedTimer timer;
+    timer.start();
+    if (!work()) {
+        std::fprintf(stderr, "benchmark step failed\n");
+        std::exit(1);
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Only the set-up, not measured: every item appended in one transaction.
+bool fillItems(const QString &path) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+        return false;
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "insert into 评审项目(项目名称,发布者,初审分) values(?,?,?)", -1,
+                       &insert, nullptr);
+    for (int i = 0; i < ItemCount; ++i) {
+        const QByteArray name =
+            QStringLiteral("第%1号参评论文：现场评审系统的设计与实现").arg(i + 1).toUtf8();
+        const QByteArray publisher = QStringLiteral("作者%1").arg(i % 997).toUtf8();
+        sqlite3_bind_text(insert, 1, name.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, publisher.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 3, double(float(80 + i % 20 * 0.5)));
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    const bool ok = sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (tool.isEmpty()) {
+        std::fprintf(stderr, "the sqlite3 command-line tool is needed as the reference\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("评审-bench.mdb"));
+    QString error;
+    if (!ReviewDatabase::create(path, QStringLiteral("性能测试"), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    if (!fillItems(path))
+        return 1;
+
+    CountingBoxes boxes;
+    CountingServices services;
+    services.boxes = &boxes;
+    services.appDir = dir.path() + QStringLiteral("/");
+    services.dataFolder = dir.path() + QStringLiteral("/Data/");
+    Counting window(std::move(services));
+    ReviewSession &session = window.session();
+    session.database = ReviewDatabase::open(path, &error);
+    if (!session.database) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    session.databasePath = path;
+    session.fileName = QStringLiteral("评审-bench.mdb");
+    window.Combo_init();
+    auto *itemList = window.findChild<QComboBox *>(QStringLiteral("Item"));
+    if (itemList->count() != ItemCount) {
+        std::fprintf(stderr, "the lists hold %d items\n", itemList->count());
+        return 1;
+    }
+
+    const QStringList scores{QStringLiteral("80"), QStringLiteral("85"), QStringLiteral("90"),
+                             QStringLiteral("95"), QStringLiteral("70")};
+    int round = 0;
+    const auto statisticsRun = [&] {
+        // A different item each round, deep in the list, so that both the first run of an item
+        // (score row appended) and the lists' refill are measured.
+        const int position = ItemCount - 1 - (round++ * 7919) % 1000;
+        itemList->setCurrentIndex(position);
+        window.chooseItem(position);
+        for (int judge = 0; judge < scores.size(); ++judge)
+            window.findChild<QLineEdit *>(QStringLiteral("Text9_%1").arg(judge))
+                ->setText(scores[judge]);
+        QElapsedTimer timer;
+        timer.start();
+        window.runStatistics(StatisticsMode::DropExtremes);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const bool ok =
+            boxes.shown == 0 && window.currentPosition() == position &&
+            itemList->count() == ItemCount &&
+            window.findChild<QLineEdit *>(QStringLiteral("Text5"))->text() == QStringLiteral("85");
+        return std::make_pair(ok, ms);
+    };
+    qsizetype cliBytes = 0;
+    const auto cliRead = [&] {
+        QProcess process;
+        process.start(
+            tool, {path, QStringLiteral("select 项目名称,发布者 from 评审项目 order by rowid")});
+        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+            return false;
+        cliBytes = process.readAllStandardOutput().size();
+        return true;
+    };
+
+    // Alternate ours and the reference, so that a change in the machine's load falls on both.
+    std::vector<double> ours, reference, ratios;
+    for (int i = 0; i < Rounds; ++i) {
+        const auto [ok, ms] = statisticsRun();
+        if (!ok) {
+            std::fprintf(stderr, "the statistics run did not show the expected result\n");
+            return 1;
+        }
+        const double ref = timedMs(cliRead);
+        ours.push_back(ms);
+        reference.push_back(ref);
+        ratios.push_back(ms / ref);
+    }
+    std::printf("statistics run benchmark: %d items, %d alternating rounds, medians\n", ItemCount,
+                Rounds);
+    std::printf(
+        "one statistics run (store, refill both lists, show again): ours %.2f ms, "
+        "sqlite3 CLI reading the same rows %.2f ms (%lld bytes of output)\n",
+        median(ours), median(reference), qint64(cliBytes));
+    const double ratio = median(ratios);
+    std::printf("  ratio ours / CLI %.2f (target <= 5.00) %s\n", ratio,
+                ratio <= 5.0 ? "met" : "NOT met");
+    return 0;
+}

@@ -1,0 +1,55 @@
+#include "juryfactory.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include "jury/conversion/folderbrowse.h"
+#include "jury/reviewdb/evaluate.h"
+#include "jury/reviewdb/modjury.h"
+#include "jury/scoring/counting.h"
+#include "shared/audio/clipplayer.h"
+#include "shared/audio/eventholdwaiter.h"
+#include "shared/audio/qtwaveplayer.h"
+#include "shared/audio/steadyclock.h"
+#include "shared/desktop/appdir.h"
+#include "shared/desktop/help.h"
+#include "shared/desktop/qtmessageboxes.h"
+
+JuryFactory::JuryFactory()
+    : m_boxes(std::make_unique<QtMessageBoxes>(QStringLiteral("晷衡现场评审子系统"))),
+      m_wavePlayer(std::make_unique<QtWavePlayer>()),
+      m_clock(std::make_unique<SteadyClock>()),
+      m_waiter(std::make_unique<EventHoldWaiter>()),
+      m_folderPicker(std::make_unique<FolderBrowse>()) {
+    m_clipPlayer = std::make_unique<ClipPlayer>(ClipPlayer::Variant::JuryCurfew, *m_wavePlayer,
+                                                *m_clock, *m_waiter, *m_boxes);
+
+    // The program's picture, laid beside it with the clips; a missing file leaves Qt's default.
+    QApplication::setWindowIcon(QIcon(AppDir() + QStringLiteral("icons/jury.png")));
+
+    CountingServices services;
+    services.boxes = m_boxes.get();
+    services.player = m_clipPlayer.get();
+    services.showHelp = [] { ShowHelp(); };
+    services.quit = [] { QCoreApplication::quit(); };
+    services.appDir = AppDir();
+    services.dataFolder = ModJury::DataFolder();
+    services.setup = [this](Counting &window) {
+        if (!m_evaluate) {
+            m_evaluate = new Evaluate(window.session(), window.dataFolder(), *m_boxes,
+                                      *m_folderPicker, {}, &window);
+        }
+        m_evaluate->run();
+        SetupOutcome outcome;
+        outcome.cancelled = m_evaluate->cancelled();
+        outcome.openFailed = m_evaluate->openFailed();
+        return outcome;
+    };
+    m_counting = std::make_unique<Counting>(std::move(services));
+    m_boxes->setOwner(m_counting.get());
+}
+
+JuryFactory::~JuryFactory() {
+    // The window (and the dialogs it owns) goes first: it still refers to the services.
+    m_counting.reset();
+}

@@ -1,0 +1,241 @@
+#!/usr/bin/python3
+"""End-to-end run of Jury: a new review database, two items, scores typed, statistics with the
+left and the right button, the results read back from the window and from the file, and leaving
+the program through its question. Controls are found by their accessible names; clicks and typing
+are real X input (xdotool)."""
+
+import glob
+import os
+import re
+import sqlite3
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+JURY = sys.argv[1]
+FAILURES = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        FAILURES.append(what)
+
+
+def wait_for(predicate, what, timeout=20.0):
+    deadline = time.time() + timeout
+    last_error = None
+    while time.time() < deadline:
+        try:
+            value = predicate()
+        except Exception as e:  # the tree may be changing under us
+            last_error = e
+            value = None
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for %s (last error: %r)" % (what, last_error))
+
+
+def find_app():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is not None and app.name == "Jury":
+            return app
+    return None
+
+
+def find(root, name, role=None, showing=True):
+    """The first showing node below root with that accessible name (any name for None) and
+    role."""
+    def match(node):
+        if node is None or (name is not None and node.name != name):
+            return False
+        if role is not None and node.getRole() != role:
+            return False
+        return not showing or node.getState().contains(pyatspi.STATE_SHOWING)
+    return next(descendants(root, match), None)
+
+
+def descendants(root, predicate):
+    """Depth-first walk that steps over the empty slots a changing tree may have."""
+    if root is None:
+        return
+    for i in range(root.childCount):
+        try:
+            child = root.getChildAtIndex(i)
+        except Exception:
+            continue
+        if child is None:
+            continue
+        if predicate(child):
+            yield child
+        yield from descendants(child, predicate)
+
+
+def text_of(node):
+    t = node.queryText()
+    return t.getText(0, t.characterCount)
+
+
+def centre(node):
+    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x + e.width // 2, e.y + e.height // 2
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+def click(node, button=1):
+    x, y = centre(node)
+    xdotool("mousemove", str(x), str(y))
+    time.sleep(0.1)
+    xdotool("click", str(button))
+
+
+def type_into(node, text):
+    click(node)
+    time.sleep(0.2)
+    xdotool("key", "ctrl+a", "BackSpace")
+    xdotool("type", "--delay", "30", "--", text)
+
+
+def set_text(node, text):
+    editable = node.queryEditableText()
+    editable.setTextContents(text)
+
+
+def combo_text(app, caption):
+    """The edit field of the editable list that the caption label stands for. (On Linux a list's
+    accessible name is its current text; the label names it through its relation.)"""
+    def labelled():
+        label = find(app, caption, pyatspi.ROLE_LABEL)
+        for relation in label.getRelationSet():
+            if relation.getRelationType() == pyatspi.RELATION_LABEL_FOR:
+                return relation.getTarget(0)
+        return None
+    combo = wait_for(labelled, "the list labelled " + caption)
+    for child in combo:
+        if child is not None and child.getRole() == pyatspi.ROLE_TEXT:
+            return child
+    raise AssertionError("no edit field in the list labelled " + caption)
+
+
+def window_text(app, name):
+    return text_of(find(app, name, pyatspi.ROLE_TEXT))
+
+
+def main():
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG="C.UTF-8")
+    proc = subprocess.Popen([JURY], cwd=os.path.dirname(JURY), env=env)
+    try:
+        run(proc)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    if FAILURES:
+        print("%d failed" % len(FAILURES))
+        sys.exit(1)
+    print("all checks passed")
+
+
+def run(proc):
+    app = wait_for(find_app, "Jury on the accessibility bus")
+    wait_for(lambda: find(app, "初始设置", pyatspi.ROLE_PUSH_BUTTON), "the scoring window")
+    check(find(app, "插入项目", pyatspi.ROLE_PUSH_BUTTON).getState().contains(pyatspi.STATE_ENABLED)
+          is False, "插入项目 disabled at start")
+
+    # 初始设置: the setup dialog proposes a new database in Data/; accept it.
+    click(find(app, "初始设置", pyatspi.ROLE_PUSH_BUTTON))
+    ok = wait_for(lambda: find(app, "确 定", pyatspi.ROLE_PUSH_BUTTON), "the setup dialog")
+    time.sleep(0.3)
+    click(ok)
+    record = wait_for(lambda: re.fullmatch(r"【(评审-\d{8}-01\.mdb)】0/0",
+                                           window_text(app, "记录信息：")),
+                      "an empty new database")
+    db_file = os.path.join(os.path.dirname(JURY), "Data", record.group(1))
+    check(os.path.isfile(db_file), "database file created in Data/")
+
+    # Two items.
+    for n, (name, publisher) in enumerate([("人工智能导论", "张三"), ("歌曲《春天》", "李四")], 1):
+        item_box = combo_text(app, "评审项目：")
+        issue_box = combo_text(app, "发 布 者：")
+        set_text(item_box, name)
+        set_text(issue_box, publisher)
+        click(find(app, "插入项目", pyatspi.ROLE_PUSH_BUTTON))
+        wait_for(lambda: window_text(app, "记录信息：").endswith("】%d/%d" % (n, n)),
+                 "item %d inserted" % n)
+    check(True, "two items inserted")
+
+    # Scores typed into judge boxes 1–5, the prior and the additional score.
+    for judge, score in enumerate(["80", "85", "90", "95", "70"], 1):
+        type_into(find(app, "%d号评委" % judge, pyatspi.ROLE_TEXT), score)
+    type_into(find(app, "加上前次初审分", pyatspi.ROLE_TEXT), "88")
+    type_into(find(app, "加上项目附加分", pyatspi.ROLE_TEXT), "-1")
+    time.sleep(0.3)
+    check(window_text(app, "4号评委") == "95", "judge 4 reads 95")
+
+    # Left button: one highest and one lowest dropped.
+    click(find(app, "数据统计", pyatspi.ROLE_PUSH_BUTTON))
+    wait_for(lambda: window_text(app, "本项目最终得分") == "85.2", "final score 85.2")
+    check(window_text(app, "去掉一个最高分") == "95", "highest 95")
+    check(window_text(app, "去掉一个最低分") == "70", "lowest 70")
+    check(window_text(app, "本次计算平均分") == "85", "average 85")
+    check(window_text(app, "记录信息：").endswith("】2/2"), "the scored item stays on display")
+
+    # Right button: every score averaged.
+    click(find(app, "数据统计", pyatspi.ROLE_PUSH_BUTTON), button=3)
+    wait_for(lambda: window_text(app, "本项目最终得分") == "84.6", "final score 84.6")
+    check(window_text(app, "去掉一个最高分") == "否", "highest 否 after the right button")
+    check(window_text(app, "本次计算平均分") == "84", "average 84")
+
+    # What the file holds.
+    con = sqlite3.connect(db_file)
+    rows = con.execute("select 项目名称, 最终分, 平均分, 最高分, 最低分, 去高低 from 评审项目").fetchall()
+    scores = con.execute("select 评委01, 评委04, 评委06 from 评委评分").fetchall()
+    con.close()
+    check(len(rows) == 2, "two items stored")
+    check(rows[1][0] == "歌曲《春天》" and abs(rows[1][1] - 84.6) < 1e-4
+          and rows[1][2] == 84 and rows[1][3] == 95 and rows[1][4] == 70
+          and rows[1][5] == "平均值", "results stored: %r" % (rows[1],))
+    check(scores == [(80, 95, 0)], "score row stored: %r" % (scores,))
+
+    # Judge names: the right button on 切换评委 opens the boxes for names, the wide button
+    # confirms them, a left click shows them on the labels.
+    click(find(app, "切换评委", pyatspi.ROLE_PUSH_BUTTON), button=3)
+    confirm = wait_for(lambda: find(app, "在评分框中输入或修改评委姓名后点击此键确认。"
+                                         "此后可用“切换评委”键切换评委编号与姓名",
+                                    pyatspi.ROLE_PUSH_BUTTON), "the confirmation button")
+    check(window_text(app, "1号评委") == "", "judge boxes emptied for names")
+    set_text(find(app, "1号评委", pyatspi.ROLE_TEXT), "王教授")
+    click(confirm)
+    wait_for(lambda: window_text(app, "1号评委") == "80", "scores back after confirming")
+    click(find(app, "切换评委", pyatspi.ROLE_PUSH_BUTTON))
+    wait_for(lambda: find(app, "王教授", pyatspi.ROLE_LABEL), "the name on judge 1's label")
+    check(find(app, "XX评委", pyatspi.ROLE_LABEL) is not None, "unnamed judges read XX评委")
+    check(window_text(app, "王教授") == "80", "judge 1's box named after the judge")
+
+    # Leaving: the question, answered Yes, ends the program.
+    click(find(app, "退出系统", pyatspi.ROLE_PUSH_BUTTON))
+    yes = wait_for(lambda: next(descendants(app, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                                            and n.name.startswith("是")
+                                            and n.getState().contains(pyatspi.STATE_SHOWING)),
+                                None), "the exit question with its button 是")
+    check(find(app, "确实要退出系统吗？") is not None
+          or any("确实要退出系统吗？" in (n.name or "") for n in
+                 descendants(app, lambda n: n.getRole() == pyatspi.ROLE_LABEL)),
+          "exit question asked")
+    click(yes)
+    try:
+        code = proc.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 0, "program ended with status 0 after Yes (status %r)" % code)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Runs jury_e2e.py against a temporary copy of the program folder, so the review databases it
+# creates under Data/ never land in the build folder.
+# Usage: run_e2e.sh <program folder> <script>
+set -euo pipefail
+bin_dir="$1"
+script="$2"
+
+work="$(mktemp -d)"
+xvfb_pid=""
+cleanup() {
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    [ -n "${KEEP_E2E_DIR:-}" ] && cp "$work/xvfb.log" /tmp/e2e-xvfb.log
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+cp -r "$bin_dir" "$work/bin"
+# Only the program and its data files are needed, not the test executables.
+find "$work/bin" -maxdepth 1 -type f -name 'tst_*' -delete
+
+# A private X server on a free display number, away from the low numbers desktops use.
+display=""
+start=$((300 + RANDOM % 300))
+for n in $(seq "$start" $((start + 50))); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    # Ready once it answers a client, not merely when its socket appears.
+    ready=""
+    for _ in $(seq 100); do
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then ready=1; break; fi
+        sleep 0.1
+    done
+    if [ -n "$ready" ]; then
+        display=":$n"
+        break
+    fi
+    xvfb_pid=""
+done
+if [ -z "$display" ]; then
+    echo "no X server could be started" >&2
+    exit 1
+fi
+echo "X server on $display"
+
+launcher=""
+for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+    [ -x "$candidate" ] && launcher="$candidate" && break
+done
+if [ -z "$launcher" ]; then
+    echo "at-spi-bus-launcher not found" >&2
+    exit 1
+fi
+
+export DISPLAY="$display"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+dbus-run-session -- bash -c '
+    "$1" --launch-immediately &
+    launcher_pid=$!
+    /usr/bin/python3 "$2" "$3"
+    status=$?
+    kill "$launcher_pid" 2>/dev/null || true
+    exit $status
+' run "$launcher" "$script" "$work/bin/Jury"
