@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -112,7 +113,7 @@ FrmTiming::FrmTiming(ClipPlayer &player, MessageBoxes &boxes, MonotonicClock &cl
       m_player(player),
       m_boxes(boxes),
       m_wallClock(wallClock),
-      m_timer(*this, clock, wallClock, boxes, appDir),
+      m_timer(*this, clock, wallClock, m_boxes, appDir),
       m_showHelp([] { ShowHelp(); }),
       m_quit([] { QCoreApplication::exit(0); }) {
     setObjectName(QStringLiteral("FrmTiming"));
@@ -324,9 +325,20 @@ void FrmTiming::buildControls(const QString &appDir) {
     // The timing ticks keep an even pace; the counts follow the monotonic clock in any case.
     m_timer2->setTimerType(Qt::PreciseTimer);
     m_timer3->setTimerType(Qt::PreciseTimer);
-    connect(m_timer1, &QTimer::timeout, this, &FrmTiming::clockTick);
-    connect(m_timer2, &QTimer::timeout, this, [this] { m_timer.RunningTick(); });
-    connect(m_timer3, &QTimer::timeout, this, [this] { m_timer.PausedTick(); });
+    // An open message box holds the three ticks as a flash does: the clock display stands still
+    // and the timing's seconds are counted once the box is answered.
+    connect(m_timer1, &QTimer::timeout, this, [this] {
+        if (!m_boxes.isOpen())
+            clockTick();
+    });
+    connect(m_timer2, &QTimer::timeout, this, [this] {
+        if (!m_boxes.isOpen())
+            m_timer.RunningTick();
+    });
+    connect(m_timer3, &QTimer::timeout, this, [this] {
+        if (!m_boxes.isOpen())
+            m_timer.PausedTick();
+    });
 
     connect(m_command1, &QPushButton::clicked, this, [this] { m_timer.StartTiming(); });
     connect(m_command3, &QPushButton::clicked, this, [this] { m_timer.TogglePause(); });
@@ -355,6 +367,7 @@ void FrmTiming::buildTray(const QIcon &icon) {
     connect(m_stopKey, &QAction::triggered, this, [this] { m_timer.StopTiming(); });
     connect(m_normalKey, &QAction::triggered, m_tray, &TrayPresence::RestoreWindow);
     connect(m_exitKey, &QAction::triggered, this, [this] { m_timer.requestExit(); });
+    m_tray->setTrayCheck([this] { return canHideToTray(); });
     m_tray->setHideOnClose(true);
 }
 
@@ -372,8 +385,12 @@ void FrmTiming::clockTick() {
     m_label5->setText(QLocale::system().toString(now.date(), QLocale::ShortFormat) +
                       now.time().toString(QStringLiteral("【HH:mm:ss】")));
     if (isMinimized()) {
-        if (canHideToTray())
+        // Off the task bar only while the icon can bring it back: should the notification area
+        // go away, the window returns to the task bar, still minimised.
+        if (m_tray->trayAvailable())
             hide();
+        else if (isHidden())
+            showMinimized();
         setWindowTitle(m_text4->text());
     } else {
         show();
@@ -391,7 +408,7 @@ void FrmTiming::startFromMenu() {
 }
 
 bool FrmTiming::canHideToTray() const {
-    return m_tray && m_tray->trayAvailable();
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 MeetingSettings FrmTiming::readSettings() {
@@ -531,7 +548,9 @@ bool FrmTiming::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_text1 || watched == m_text2) {
         if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
-            if (refuseCharacters(key->text()))
+            // A Ctrl shortcut types no character into the box.
+            const bool shortcut = key->modifiers() & Qt::ControlModifier;
+            if (!shortcut && refuseCharacters(key->text()))
                 return true;
         } else if (event->type() == QEvent::InputMethod) {
             const auto *im = static_cast<QInputMethodEvent *>(event);
@@ -544,7 +563,9 @@ bool FrmTiming::eventFilter(QObject *watched, QEvent *event) {
 
 bool FrmTiming::refuseCharacters(const QString &text) {
     for (const QChar c : text) {
-        if (c.unicode() < 33 || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+        // Delete arrives as the control character 127: it is a control key like Backspace.
+        if (c.unicode() < 33 || c.unicode() == 127 ||
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
             continue;
         m_boxes.ask(MessageBoxes::Icon::Critical, kDigitErrorTitle, kDigitError, true);
         return true;

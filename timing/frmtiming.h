@@ -7,6 +7,7 @@
 
 #include "meetingtimer.h"
 #include "meetingtimerhost.h"
+#include "trackedmessageboxes.h"
 
 class ClipPlayer;
 class GapLabel;
@@ -70,8 +71,8 @@ public:
     void flashForm() override;
 
 protected:
-    // Whether a minimised window may leave the task bar (only when the tray icon can bring it
-    // back).
+    // Whether the desktop has a notification area: only then does a minimised window leave the
+    // task bar; otherwise the close box also offers the icon's menu.
     virtual bool canHideToTray() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -87,7 +88,8 @@ private:
     void placeLengthRows();
 
     ClipPlayer &m_player;
-    MessageBoxes &m_boxes;
+    // Every box of the window goes through here, so the ticks know when one is open.
+    TrackedMessageBoxes m_boxes;
     WallClock &m_wallClock;
     MeetingTimer m_timer;
     TrayPresence *m_tray = nullptr;

@@ -168,11 +168,21 @@ void MeetingTimer::StartTiming() {
 void MeetingTimer::RunningTick() {
     if (m_state != TimerState::Running)
         return;
+    countDueSeconds(1);
+}
+
+void MeetingTimer::countDueSeconds(qint64 atLeast) {
+    const TimerState stretch = m_state;
     const qint64 due = (m_clock.nowMs() - m_stretchStartMs) / 1000;
-    const qint64 seconds = qMax<qint64>(1, due - m_stretchCounted);
-    for (qint64 i = 0; i < seconds && m_state == TimerState::Running; ++i) {
+    const qint64 seconds = qMax<qint64>(atLeast, due - m_stretchCounted);
+    for (qint64 i = 0; i < seconds && m_state == stretch; ++i) {
         ++m_stretchCounted;
-        countRunningSecond();
+        if (stretch == TimerState::Running) {
+            countRunningSecond();
+        } else {
+            addSecond(m_pausedSeconds);
+            m_host.showPaused(FormatHms(m_pausedSeconds));
+        }
     }
 }
 
@@ -214,18 +224,15 @@ void MeetingTimer::countRunningSecond() {
 void MeetingTimer::PausedTick() {
     if (m_state != TimerState::Paused)
         return;
-    const qint64 due = (m_clock.nowMs() - m_stretchStartMs) / 1000;
-    const qint64 seconds = qMax<qint64>(1, due - m_stretchCounted);
-    for (qint64 i = 0; i < seconds; ++i) {
-        ++m_stretchCounted;
-        addSecond(m_pausedSeconds);
-        m_host.showPaused(FormatHms(m_pausedSeconds));
-    }
+    countDueSeconds(1);
 }
 
 void MeetingTimer::TogglePause() {
     if (m_state == TimerState::Idle)
         return;
+    // Whole seconds of this stretch that a hold kept from their tick still count where they
+    // belong, before the other count takes over.
+    countDueSeconds(0);
     if (m_pauseCaption == kPauseCaption) {
         m_state = TimerState::Paused;
         m_pauseCaption = kResumeCaption;

@@ -58,6 +58,9 @@ public:
     static QString clipName(SoundKind kind, int notice);
 
 private:
+    // Counts the whole seconds of the current stretch that are due and not yet counted (at
+    // least atLeast of them) on the running or the paused count, each with its notices.
+    void countDueSeconds(qint64 atLeast);
     void countRunningSecond();
     void applyIdleAvailability();
 

@@ -1,5 +1,6 @@
 #include "evaluate.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -7,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,8 +20,12 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include "jury/reviewdb/modjury.h"
 
@@ -133,6 +139,7 @@ void Evaluate::buildControls() {
     m_dir1->setAccessibleName(QStringLiteral("文件夹"));
     m_dir1->viewport()->setMouseTracking(true);
     m_dir1->viewport()->installEventFilter(this);
+    m_dir1->installEventFilter(this);
     m_combo1 = new QComboBox(m_frame2);
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     m_combo1->addItems({QStringLiteral("Access数据库(*.mdb)"), QStringLiteral("所有文件(*.*)")});
@@ -185,15 +192,13 @@ void Evaluate::buildControls() {
     m_command0->setAutoDefault(false);
 
     auto *newDatabase = new QGridLayout(m_frame3);
-    newDatabase->setRowStretch(0, 1);
-    newDatabase->addWidget(m_label15, 1, 0);
-    newDatabase->addWidget(m_text4, 1, 1);
-    newDatabase->addWidget(m_command3, 1, 2);
-    newDatabase->setRowMinimumHeight(2, 12);
-    newDatabase->addWidget(m_label2, 3, 0);
-    newDatabase->addWidget(m_text2, 3, 1);
-    newDatabase->addWidget(m_command0, 3, 2);
-    newDatabase->setRowStretch(4, 1);
+    newDatabase->setVerticalSpacing(10);
+    newDatabase->addWidget(m_label15, 0, 0);
+    newDatabase->addWidget(m_text4, 0, 1);
+    newDatabase->addWidget(m_command3, 0, 2);
+    newDatabase->addWidget(m_label2, 1, 0);
+    newDatabase->addWidget(m_text2, 1, 1);
+    newDatabase->addWidget(m_command0, 1, 2);
     newDatabase->setColumnStretch(1, 1);
 
     // Explanation of the conversion.
@@ -203,17 +208,21 @@ void Evaluate::buildControls() {
     m_text5 = new QPlainTextEdit(m_frame6);
     m_text5->setObjectName(QStringLiteral("Text5"));
     m_text5->setReadOnly(true);
+    // The explanation is laid out line by line; it is never wrapped anew.
+    m_text5->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text5->setPlainText(ConversionLines.join(QLatin1Char('\n')));
     m_text5->setAccessibleName(QStringLiteral("指定Excel源文件及转换后的Access目的文件"));
     auto *explanation = new QVBoxLayout(m_frame6);
     explanation->addWidget(m_text5);
 
-    // The three frames share one place; exactly one is visible.
+    // The three frames share one place; exactly one is visible. The file choice takes the whole
+    // place; the new-database frame and the explanation keep the height of their contents, so no
+    // empty box is drawn below them.
     auto *frames = new QGridLayout;
     frames->setContentsMargins(0, 0, 0, 0);
     frames->addWidget(m_frame2, 0, 0);
-    frames->addWidget(m_frame3, 0, 0);
-    frames->addWidget(m_frame6, 0, 0);
+    frames->addWidget(m_frame3, 0, 0, Qt::AlignTop);
+    frames->addWidget(m_frame6, 0, 0, Qt::AlignTop);
 
     auto *themeRow = new QHBoxLayout;
     themeRow->addWidget(m_label1);
@@ -257,13 +266,30 @@ void Evaluate::buildControls() {
     connect(m_command3, &QPushButton::clicked, this, [this] { browseClicked(); });
     connect(m_command0, &QPushButton::clicked, this, [this] { resetClicked(); });
 
+    // The lists take the room the dialog gives them, at least six entries high. The explanation
+    // box is exactly as large as its eight lines. The three frames share one place, so the dialog
+    // keeps one size whichever is shown.
+    const int rowHeight = m_dir1->fontMetrics().height() + 2;
+    for (QListWidget *list : {m_dir1, m_file1}) {
+        list->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        list->setMinimumHeight(6 * rowHeight + 2 * list->frameWidth() + 4);
+    }
+    // The size comes from the laid-out text: the Chinese glyphs may come from a fallback font
+    // wider and taller than the widget's own.
+    qreal linesWidth = 0;
+    qreal linesHeight = 0;
+    QTextDocument *document = m_text5->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        linesHeight += document->documentLayout()->blockBoundingRect(block).height();
+        if (block.layout() && block.layout()->lineCount() > 0)
+            linesWidth = qMax(linesWidth, block.layout()->lineAt(0).naturalTextWidth());
+    }
+    const int margin = 2 * (m_text5->frameWidth() + int(document->documentMargin()));
+    m_text5->setMinimumWidth(qCeil(linesWidth) + margin + 4);
+    m_text5->setFixedHeight(qCeil(linesHeight) + margin + 2);
+    // Measured with all three frames in the layout, so the largest decides.
+    setFixedSize(sizeHint().expandedTo(QSize(513, 344)));
     chooseOption();
-    // The lists and the explanation take the room the dialog gives them; the three frames share
-    // one place, so the dialog keeps one size whichever is shown.
-    for (QWidget *flexible : {static_cast<QWidget *>(m_dir1), static_cast<QWidget *>(m_file1),
-                              static_cast<QWidget *>(m_text5)})
-        flexible->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    setFixedSize(sizeHint().expandedTo(QSize(540, 400)));
 
     // Tab goes from the theme through the options and the visible frame to OK and Cancel.
     const QList<QWidget *> order = {m_text1,    m_option3,  m_option1, m_option2,  m_drive1,
@@ -452,6 +478,9 @@ void Evaluate::fillFileList(const QString &folder) {
         auto *item = new QListWidgetItem(file);
         item->setToolTip(file);
         m_file1->addItem(item);
+        // The chosen file stays marked when the list is filled again.
+        if (withSlash(folder) + file == m_text3->text())
+            m_file1->setCurrentItem(item);
     }
 }
 
@@ -555,6 +584,15 @@ void Evaluate::reject() {
 }
 
 bool Evaluate::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_dir1 && event->type() == QEvent::KeyPress) {
+        // Enter opens the folder under the cursor; the list view would pass the key on to the
+        // dialog as well, which would take it for OK.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            folderOpened(m_dir1->currentItem());
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseMove) {
         auto *move = static_cast<QMouseEvent *>(event);
         if (move->buttons() == Qt::NoButton) {

@@ -149,6 +149,26 @@ QString ReviewDatabase::judgeColumn(int judge) {
     return QStringLiteral("评委%1").arg(judge + 1, 2, 10, QLatin1Char('0'));
 }
 
+QStringList ReviewDatabase::createTableStatements() {
+    QString scores = QStringLiteral(
+        "create table[评委评分]([项目ID]text(5),[项目名称]TEXT(50),"
+        "[发布者]text(50),");
+    QString names = QStringLiteral("create table[评委姓名](");
+    for (int judge = 0; judge < JudgeCount; ++judge) {
+        const bool last = judge == JudgeCount - 1;
+        scores += QLatin1Char('[') + judgeColumn(judge) + QLatin1Char(']') +
+                  (last ? QStringLiteral(" single)") : QStringLiteral(" single,"));
+        names += QLatin1Char('[') + judgeColumn(judge) + QLatin1Char(']') +
+                 (last ? QStringLiteral(" TEXT(8))") : QStringLiteral(" TEXT(8),"));
+    }
+    return {
+        QStringLiteral("create table[评审项目]([项目ID]TEXT(5),[项目名称]text(50),[发布者]TEXT(50),"
+                       "[初审分]single,[初审分权值]single,[终审分权值]single,[附加分]single,"
+                       "[最高分]single,[最低分]single,[去高低]Text(6),[平均分]single,"
+                       "[最终分]single)"),
+        scores, names, QStringLiteral("create table[评审形式]([评审名称]TEXT(50))")};
+}
+
 ReviewDatabase::ReviewDatabase() = default;
 ReviewDatabase::~ReviewDatabase() {
     m_items.reset();
@@ -231,25 +251,7 @@ std::unique_ptr<ReviewDatabase> ReviewDatabase::create(const QString &path, cons
             text = error.text;
             return nullptr;
         }
-        QString scores = QStringLiteral(
-            "create table[评委评分]([项目ID]text(5),[项目名称]TEXT(50),"
-            "[发布者]text(50),");
-        QString names = QStringLiteral("create table[评委姓名](");
-        for (int judge = 0; judge < JudgeCount; ++judge) {
-            const bool last = judge == JudgeCount - 1;
-            scores += QLatin1Char('[') + judgeColumn(judge) + QLatin1Char(']') +
-                      (last ? QStringLiteral(" single)") : QStringLiteral(" single,"));
-            names += QLatin1Char('[') + judgeColumn(judge) + QLatin1Char(']') +
-                     (last ? QStringLiteral(" TEXT(8))") : QStringLiteral(" TEXT(8),"));
-        }
-        const QStringList statements = {
-            QStringLiteral(
-                "create table[评审项目]([项目ID]TEXT(5),[项目名称]text(50),[发布者]TEXT(50),"
-                "[初审分]single,[初审分权值]single,[终审分权值]single,[附加分]single,"
-                "[最高分]single,[最低分]single,[去高低]Text(6),[平均分]single,"
-                "[最终分]single)"),
-            scores, names, QStringLiteral("create table[评审形式]([评审名称]TEXT(50))")};
-        for (const QString &statement : statements) {
+        for (const QString &statement : createTableStatements()) {
             if (!db->execute(statement)) {
                 text = db->lastError().text;
                 return nullptr;

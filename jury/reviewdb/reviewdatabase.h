@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <array>
 #include <memory>
@@ -70,6 +71,8 @@ public:
     static const QString ThemeTable;      // 评审形式
     // Column name of judge i (0-based): 评委01 … 评委20.
     static QString judgeColumn(int judge);
+    // The four create table texts of a new review database, in the order they are executed.
+    static QStringList createTableStatements();
 
     enum class OpenFailure { None, StructureMismatch, Engine };
 

@@ -14,7 +14,9 @@
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QtMath>
 
 #include "jury/scoring/judgeroster.h"
 #include "jury/scoring/numberrules.h"
@@ -93,6 +95,12 @@ void colourBox(QWidget *box, const QColor &base, const QColor &text) {
     box->setPalette(p);
 }
 
+// Enter or Return, on the main keys or the keypad, without other modifiers.
+bool pressesButton(const QKeyEvent *key) {
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 QColor markColour(JudgeMark mark) {
     switch (mark) {
         case JudgeMark::Highest:
@@ -159,6 +167,9 @@ void Counting::buildControls() {
         list->setToolTip(tip);
         list->setMaxVisibleItems(20);
         list->setGeometry(100, y, 286, 32);
+        // Enter in the edit field must not pick the entry that happens to match the typed
+        // text: an item is chosen only from the list itself.
+        list->lineEdit()->installEventFilter(this);
         return list;
     };
     m_item = makeList("Item", QStringLiteral("评审项目选择或输入框"), 28);
@@ -308,7 +319,9 @@ void Counting::buildControls() {
     m_moveInfo->setFont(suiteFont(QStringLiteral("宋体"), 9));
     m_moveInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_moveInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_moveInfo->setFrameShape(QFrame::Box);
+    // A plain one-pixel line: a sunken box takes two pixels a side, one too many for
+    // 打印报分's hint to break into its two halves.
+    m_moveInfo->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_moveInfo->setLineWidth(1);
     m_moveInfo->document()->setDocumentMargin(1);
     colourBox(m_moveInfo, kLightGreen, kMagenta);
@@ -837,7 +850,16 @@ void Counting::showHint(QPushButton *button) {
         m_moveInfo->setPlainText(hint->text);
         setTightLines(m_moveInfo, 13);
     }
-    m_moveInfo->setGeometry(button->x(), button->y() - hint->gap, hint->width, hint->height);
+    // The panel keeps its width and grows upwards until the whole hint shows: the faces
+    // standing in for 宋体 are wider than the sizes were made for. Its bottom stays the same few
+    // pixels above the button.
+    const int frame = 2 * m_moveInfo->frameWidth();
+    QTextDocument *document = m_moveInfo->document();
+    document->setTextWidth(hint->width - frame);
+    const int needed = qCeil(document->size().height()) + frame;
+    const int height = qMax(hint->height, needed);
+    const int bottom = button->y() - (hint->gap - hint->height);
+    m_moveInfo->setGeometry(button->x(), bottom - height, hint->width, height);
     m_moveInfo->show();
     m_moveInfo->raise();
     // The start panel and the confirmation button stay on top.
@@ -853,13 +875,26 @@ void Counting::hideHint() {
 
 bool Counting::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_frame3) {
-        if (event->type() == QEvent::MouseMove)
+        // Entering counts too: the pointer may land on a judge box without crossing the frame.
+        if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)
             hideHint();
         return QWidget::eventFilter(watched, event);
     }
     if (watched == m_confirmNames) {
         if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)
             hideHint();
+        if (event->type() == QEvent::KeyPress && pressesButton(static_cast<QKeyEvent *>(event))) {
+            m_confirmNames->click();
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if ((m_item && watched == m_item->lineEdit()) || (m_issue && watched == m_issue->lineEdit())) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return true;
+        }
         return QWidget::eventFilter(watched, event);
     }
     for (QLineEdit *box : m_judgeBoxes) {
@@ -901,6 +936,11 @@ bool Counting::eventFilter(QObject *watched, QEvent *event) {
             if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier &&
                 button->isEnabled()) {
                 rightButtonAction(button);
+                return true;
+            }
+            // Enter presses the button like Space does.
+            if (pressesButton(key) && button->isEnabled()) {
+                button->click();
                 return true;
             }
             break;

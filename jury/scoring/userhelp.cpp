@@ -95,7 +95,8 @@ UserHelp::UserHelp(std::function<void()> showHelp, QWidget *parent)
     layout->addWidget(m_text);
     layout->addLayout(buttons);
 
-    resize(700, 480);
+    // A fixed size leaves the window manager no reason to offer a maximise box.
+    setFixedSize(700, 480);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

@@ -60,8 +60,27 @@ bool DbConnection::checkOtherWriters(DbError *error) {
     return true;
 }
 
+bool DbConnection::checkFileInPlace(DbError *error) const {
+    if (!db)
+        return true;
+    int moved = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) {
+        *error = fileGoneError();
+        return false;
+    }
+    return true;
+}
+
+DbError DbConnection::fileGoneError() const {
+    return {DbErrorKind::FileMissing,
+            QStringLiteral("数据库文件“%1”已被删除、改名或移走，无法继续读写。请重新打开数据库。")
+                .arg(QDir::toNativeSeparators(path))};
+}
+
 DbError DbConnection::engineError(int code) const {
     const QString file = QDir::toNativeSeparators(path);
+    if (code == SQLITE_READONLY_DBMOVED)
+        return fileGoneError();
     switch (code & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:

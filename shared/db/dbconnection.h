@@ -30,6 +30,10 @@ struct DbConnection {
     // Notices writes by other connections to the file (another program, or another open of the
     // same file) and then counts every table as changed.
     bool checkOtherWriters(DbError *error);
+    // Fails when the file was deleted, renamed or replaced since it was opened: the open handle
+    // would otherwise go on reading a file that no longer exists under its name.
+    bool checkFileInPlace(DbError *error) const;
+    DbError fileGoneError() const;
 
     quint64 epoch = 0;
     qint64 dataVersion = -1;

@@ -85,3 +85,13 @@ bool fieldTypeFromDeclared(const QString &declared, FieldInfo *field) {
     }
     return false;
 }
+
+int fieldTextLength(const QString &text) {
+    int length = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        ++length;
+    }
+    return length;
+}

@@ -25,3 +25,6 @@ struct FieldInfo {
 QString declaredTypeOf(const FieldInfo &field);
 // Field type (and width) from a declared type; false when the type is not one of the store's.
 bool fieldTypeFromDeclared(const QString &declared, FieldInfo *field);
+// Length of a text as a TEXT(n) field counts it: in characters, so that a character outside the
+// Basic Multilingual Plane (rare name characters among them) counts once, not twice.
+int fieldTextLength(const QString &text);

@@ -185,7 +185,8 @@ bool TableDatabase::execute(const QString &createTable) {
     const QString sql = QStringLiteral("CREATE TABLE %1 (%2)")
                             .arg(quoteIdentifier(parsed.table), columns.join(QLatin1String(", ")));
     if (!isOpen())
-        return fail({DbErrorKind::Closed, QStringLiteral("数据库已经关闭。")});
+        return fail(
+            {DbErrorKind::Closed, QStringLiteral("数据库“%1”已经关闭。").arg(nativePath(path()))});
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_exec(m_conn->db, text.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
@@ -197,9 +198,12 @@ bool TableDatabase::execute(const QString &createTable) {
 std::optional<QStringList> TableDatabase::tableNames() {
     m_error = DbError();
     if (!m_conn) {
-        m_error = {DbErrorKind::Closed, QStringLiteral("数据库已经关闭。")};
+        m_error = {DbErrorKind::Closed,
+                   QStringLiteral("数据库“%1”已经关闭。").arg(nativePath(path()))};
         return std::nullopt;
     }
+    if (!m_conn->checkFileInPlace(&m_error))
+        return std::nullopt;
     sqlite3_stmt *statement = m_conn->prepare(
         QStringLiteral("select name from sqlite_master where type='table' and name not like "
                        "'sqlite\\_%' escape '\\' order by rowid"),

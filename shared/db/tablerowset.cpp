@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -138,8 +139,10 @@ bool TableRowSet::reloadRowIds() {
 bool TableRowSet::checkOpen() {
     m_error = DbError();
     if (!m_conn->isOpen())
-        return fail({DbErrorKind::Closed, QStringLiteral("数据库已经关闭。")});
-    return true;
+        return fail(
+            {DbErrorKind::Closed,
+             QStringLiteral("数据库“%1”已经关闭。").arg(QDir::toNativeSeparators(m_conn->path))});
+    return m_conn->checkFileInPlace(&m_error);
 }
 
 // Picks up changes made through other row sets of this connection, keeping the current row when
@@ -423,13 +426,14 @@ std::optional<QVariant> TableRowSet::convertValue(int index, const QVariant &val
             QString text = value.typeId() == QMetaType::Float
                                ? QString::number(value.toFloat(), 'g', 7)
                                : value.toString();
-            if (field.type == FieldType::Text && text.size() > field.size)
+            const int length = field.type == FieldType::Text ? fieldTextLength(text) : 0;
+            if (length > field.size)
                 return refuse(DbErrorKind::TextTooLong,
                               QStringLiteral("字段“%1”最多只能保存 %2 个字符，要写入的文本有 %3 "
                                              "个字符：“%4”。")
                                   .arg(field.name)
                                   .arg(field.size)
-                                  .arg(text.size())
+                                  .arg(length)
                                   .arg(text));
             return text;
         }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QWidget>
 
@@ -54,7 +55,11 @@ QString TrayPresence::tip() const {
 }
 
 bool TrayPresence::trayAvailable() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return m_trayCheck ? m_trayCheck() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayPresence::setTrayCheck(std::function<bool()> check) {
+    m_trayCheck = std::move(check);
 }
 
 void TrayPresence::RestoreWindow() {
@@ -93,9 +98,13 @@ void TrayPresence::handleActivation(QSystemTrayIcon::ActivationReason reason) {
 
 bool TrayPresence::eventFilter(QObject *watched, QEvent *event) {
     if (m_hideOnClose && watched == m_window && event->type() == QEvent::Close) {
-        // The window is minimised instead and the program stays.
+        // The window is minimised instead and the program stays. Without a notification area
+        // the icon's menu would be out of reach for good (and with it the only way to end the
+        // program), so the close box also offers that menu where the pointer is.
         event->ignore();
         m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
+        if (!trayAvailable() && m_menu)
+            m_menu->popup(QCursor::pos());
         return true;
     }
     return QObject::eventFilter(watched, event);

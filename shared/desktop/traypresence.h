@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QIcon>
 #include <QMenu>
 #include <QObject>
@@ -32,11 +34,15 @@ public:
     QString tip() const;
     // True when a notification area exists, so hiding the window keeps it reachable.
     bool trayAvailable() const;
+    // What trayAvailable() asks; by default whether the desktop has a notification area.
+    void setTrayCheck(std::function<bool()> check);
 
     // Window state normal and visible.
     void RestoreWindow();
     // The close box minimises instead; a minimised window may then be hidden. Turning it on also
-    // keeps the program running when its last window is closed or hidden.
+    // keeps the program running when its last window is closed or hidden. Where there is no
+    // notification area, the close box also brings up Popup_right at the mouse position, so that
+    // its items (among them "退出系统") stay within reach.
     void setHideOnClose(bool on);
     // A minimised window is made invisible (off the task bar), a window in normal state visible.
     // Where there is no notification area the window is never hidden. Curfew calls this from its
@@ -57,5 +63,6 @@ private:
     QPointer<QMenu> m_menu;
     bool m_hideOnClose = false;
     bool m_exitRequested = false;
+    std::function<bool()> m_trayCheck;
     bool eventFilter(QObject *watched, QEvent *event) override;
 };

@@ -14,16 +14,17 @@ public:
         QString title;
         QString text;
         bool question;
+        bool defaultYes = false;  // a question's button that Enter presses
     };
     QList<Shown> shown;
     QList<bool> answers;
     bool defaultAnswer = true;
 
     void show(Icon icon, const QString &title, const QString &text) override {
-        shown.append({icon, title, text, false});
+        shown.append({icon, title, text, false, false});
     }
-    bool ask(Icon icon, const QString &title, const QString &text, bool) override {
-        shown.append({icon, title, text, true});
+    bool ask(Icon icon, const QString &title, const QString &text, bool defaultYes) override {
+        shown.append({icon, title, text, true, defaultYes});
         return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
     }
 };

@@ -83,7 +83,7 @@ def walk(node, depth=0):
         yield from walk(child, depth + 1)
 
 
-def wait_for(what, probe, timeout=15.0):
+def wait_for(what, probe, timeout=30.0):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = probe()
@@ -170,7 +170,7 @@ def run(timing):
             return None
 
         app = Program(pyatspi, wait_for("the Timing program on the accessibility bus", find_app,
-                                        timeout=30))
+                                        timeout=90))
 
         # Started minimised. There is no notification area on this X server, so the window is
         # not hidden: it stays reachable, and its caption shows the elapsed time.

@@ -65,12 +65,29 @@ struct ProbeWaiter : Waiter {
     }
 };
 
+// Message boxes that let the test act while one is open, as the window system's timers would.
+struct OpenBoxes : FakeMessageBoxes {
+    std::function<void()> whileOpen;
+    bool ask(Icon icon, const QString &title, const QString &text, bool defaultYes) override {
+        if (whileOpen)
+            whileOpen();
+        return FakeMessageBoxes::ask(icon, title, text, defaultYes);
+    }
+};
+
+// Delivers one timeout of a running window timer.
+void fire(QTimer *timer) {
+    QVERIFY(timer->isActive());
+    QTimerEvent event(timer->timerId());
+    QCoreApplication::sendEvent(timer, &event);
+}
+
 struct WindowRig {
     FakeClock clock;
     FakeWaiter waiter{clock};
     ProbeWaiter probe{waiter};
     FakeWavePlayer wave;
-    FakeMessageBoxes boxes;
+    OpenBoxes boxes;
     FakeWallClock wall;
     ClipPlayer player{ClipPlayer::Variant::Timing, wave, clock, probe, boxes};
     TestableFrmTiming window{player, boxes, clock, wall, kAppDir, testIcon()};
@@ -112,12 +129,15 @@ private slots:
     void trayMenuItems();
     void digitFilter_data();
     void digitFilter();
+    void controlKeysAndShortcutsPassSilently_data();
+    void controlKeysAndShortcutsPassSilently();
     void blanksAreReadAtStart();
     void emptyLimitStartsAtZero();
     void spinnerBounds_data();
     void spinnerBounds();
     void enabledStatesThroughStartPauseStop();
     void stopAnsweredNoKeepsCounting();
+    void openBoxHoldsTheTicks();
     void trayItemsRunTheCommands();
     void clockTick();
     void minimisedWindowLeavesTheTaskBarOnlyWithATray();
@@ -126,6 +146,7 @@ private slots:
     void noticesSoundThroughThePlayer();
     void helpFromButtonAndBareSurface();
     void closeBoxMinimises();
+    void closeBoxOffersTheMenuWithoutATray();
 };
 
 void TestFrmTiming::captionsAndTooltips_data() {
@@ -344,6 +365,35 @@ void TestFrmTiming::digitFilter() {
     }
 }
 
+// Keys as the X server delivers them: Delete comes with the control character 127.
+void TestFrmTiming::controlKeysAndShortcutsPassSilently_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << "\x7f" << 0 << "5";
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << "\b" << 2 << "1";
+    QTest::newRow("escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << "\x1b" << 2 << "15";
+    QTest::newRow("ctrl+shift+a") << int(Qt::Key_A) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                  << "A" << 2 << "15";
+}
+
+void TestFrmTiming::controlKeysAndShortcutsPassSilently() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    WindowRig rig;
+    QLineEdit *box = rig.box("Text1");
+    box->setText(QStringLiteral("15"));
+    box->setCursorPosition(cursor);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+    QApplication::sendEvent(box, &press);
+    QTEST(box->text(), "after");
+    QCOMPARE(rig.boxes.shown.size(), 0);
+}
+
 void TestFrmTiming::blanksAreReadAtStart() {
     WindowRig rig;
     QLineEdit *text1 = rig.box("Text1");
@@ -476,6 +526,37 @@ void TestFrmTiming::stopAnsweredNoKeepsCounting() {
     QCOMPARE(rig.box("Text4")->text(), QStringLiteral("00:00:04"));
 }
 
+// While the stop question is open no tick runs: the clock display stands still and no second
+// is counted. Answered No, the next tick counts the seconds the question took.
+void TestFrmTiming::openBoxHoldsTheTicks() {
+    WindowRig rig;
+    rig.click("Command1");
+    rig.runTicks(3);
+    rig.window.clockTick();
+    const QString clockText = rig.find<QLabel>("Label5")->text();
+    QString elapsedWhileOpen;
+    rig.boxes.whileOpen = [&] {
+        for (int i = 0; i < 5; ++i) {
+            rig.clock.now += 1000;
+            rig.wall.time = rig.wall.time.addSecs(1);
+            fire(rig.find<QTimer>("Timer1"));
+            fire(rig.find<QTimer>("Timer2"));
+        }
+        elapsedWhileOpen = rig.box("Text4")->text();
+    };
+    rig.boxes.answers = {false};
+    rig.click("Command2");
+    QCOMPARE(elapsedWhileOpen, QStringLiteral("00:00:03"));
+    QCOMPARE(rig.find<QLabel>("Label5")->text(), clockText);
+    rig.boxes.whileOpen = nullptr;
+    rig.clock.now += 1000;
+    fire(rig.find<QTimer>("Timer2"));
+    QCOMPARE(rig.box("Text4")->text(), QStringLiteral("00:00:09"));
+    rig.wall.time = rig.wall.time.addSecs(1);
+    fire(rig.find<QTimer>("Timer1"));
+    QVERIFY(rig.find<QLabel>("Label5")->text() != clockText);
+}
+
 void TestFrmTiming::trayItemsRunTheCommands() {
     WindowRig rig;
     rig.item("StartKey")->trigger();
@@ -535,6 +616,16 @@ void TestFrmTiming::minimisedWindowLeavesTheTaskBarOnlyWithATray() {
         rig.window.clockTick();
         QCOMPARE(rig.window.windowTitle(), QStringLiteral("晷衡会议报时系统"));
     }
+    // Hidden in the notification area when that goes away: back to the task bar, minimised.
+    WindowRig rig;
+    rig.window.trayPresent = true;
+    rig.window.showAtStart();
+    rig.window.clockTick();
+    QVERIFY(rig.window.isHidden());
+    rig.window.trayPresent = false;
+    rig.window.clockTick();
+    QVERIFY(rig.window.isVisible());
+    QVERIFY(rig.window.isMinimized());
 }
 
 void TestFrmTiming::exitAtTheNextClockTick() {
@@ -616,14 +707,30 @@ void TestFrmTiming::helpFromButtonAndBareSurface() {
 
 void TestFrmTiming::closeBoxMinimises() {
     WindowRig rig;
+    rig.window.trayPresent = true;
     rig.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
     QVERIFY(!rig.window.close());
     QVERIFY(rig.window.isMinimized());
-    rig.window.trayPresent = true;
+    QVERIFY(!rig.window.findChild<QMenu *>("Popup_right")->isVisible());
     rig.window.clockTick();
     QVERIFY(!rig.window.isVisible());
     QCOMPARE(rig.window.windowTitle(), QStringLiteral("00:00:00"));
+}
+
+// Without a notification area the close box minimises and also offers the icon's menu, so
+// "退出系统" stays within reach.
+void TestFrmTiming::closeBoxOffersTheMenuWithoutATray() {
+    WindowRig rig;
+    rig.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    QVERIFY(!rig.window.close());
+    QVERIFY(rig.window.isMinimized());
+    QMenu *menu = rig.window.findChild<QMenu *>("Popup_right");
+    QVERIFY(menu->isVisible());
+    rig.item("ExitKey")->trigger();
+    rig.window.clockTick();
+    QCOMPARE(rig.quitCount, 1);
 }
 
 QTEST_MAIN(TestFrmTiming)

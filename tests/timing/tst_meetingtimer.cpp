@@ -74,6 +74,7 @@ private slots:
     void commandsOutsideTheirStateDoNothing();
     void secondsHeldByAFlashAreCountedInOrder();
     void pausedSecondsHeldAreCounted();
+    void togglingRightAfterAHoldCountsTheHeldSeconds();
     void lateOrEarlyTickCountsOneSecond();
     void countsStopAtTheirSixteenBitTop();
 };
@@ -543,6 +544,33 @@ void TestMeetingTimer::pausedSecondsHeldAreCounted() {
     rig.timer.TogglePause();
     rig.runTicks(1);
     QCOMPARE(rig.host.elapsed, QStringLiteral("00:00:04"));
+}
+
+// The advance flash holds 4.5 s at second 720 and the pause click comes 0.3 s after it, before
+// the next tick: the held seconds still count as running time, not as paused time. Likewise a
+// resume right after a held paused stretch.
+void TestMeetingTimer::togglingRightAfterAHoldCountsTheHeldSeconds() {
+    Rig rig;
+    rig.host.onFlash = [&] { rig.clock.now += 4500; };
+    rig.start(settingsFor("15", "3"));
+    rig.runTicks(720);
+    QCOMPARE(rig.host.elapsed, QStringLiteral("00:12:00"));
+    rig.clock.now += 300;
+    rig.timer.TogglePause();
+    QCOMPARE(rig.host.elapsed, QStringLiteral("00:12:04"));
+    QCOMPARE(rig.host.paused, QStringLiteral("00:00:00"));
+    rig.pausedTicks(2);
+    rig.clock.now += 3500;  // held, e.g. by a question
+    rig.timer.TogglePause();
+    QCOMPARE(rig.host.paused, QStringLiteral("00:00:05"));
+    QCOMPARE(rig.timer.state(), TimerState::Running);
+    rig.runTicks(1);
+    QCOMPARE(rig.host.elapsed, QStringLiteral("00:12:05"));
+    // An ordinary toggle between two ticks adds nothing.
+    rig.clock.now += 400;
+    rig.timer.TogglePause();
+    QCOMPARE(rig.host.elapsed, QStringLiteral("00:12:05"));
+    QCOMPARE(rig.host.paused, QStringLiteral("00:00:05"));
 }
 
 void TestMeetingTimer::lateOrEarlyTickCountsOneSecond() {

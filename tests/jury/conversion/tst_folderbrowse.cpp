@@ -31,11 +31,27 @@ QString pickWith(const QString &prompt, const std::function<void(QFileDialog *)>
 class TstFolderBrowse : public QObject {
     Q_OBJECT
 private slots:
+    void cancelGivesEmptyText_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("Esc") << "escape";
+        QTest::newRow("close box") << "close";
+    }
     void cancelGivesEmptyText() {
+        QFETCH(QString, how);
         QString title;
         const QString prompt = QStringLiteral("【请指定源文件路径……】");
         QCOMPARE(pickWith(
-                     prompt, [](QFileDialog *dialog) { dialog->reject(); }, &title),
+                     prompt,
+                     [&](QFileDialog *dialog) {
+                         if (how == QLatin1String("escape"))
+                             QTest::keyClick(dialog, Qt::Key_Escape);
+                         else if (how == QLatin1String("close"))
+                             dialog->close();
+                         else
+                             dialog->reject();
+                     },
+                     &title),
                  QString());
         QCOMPARE(title, prompt);
     }

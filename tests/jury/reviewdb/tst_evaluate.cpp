@@ -5,8 +5,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -123,6 +126,9 @@ struct Fixture {
 class TstEvaluate : public QObject {
     Q_OBJECT
 private slots:
+    void controlsAsBuilt_data();
+    void controlsAsBuilt();
+    void framesShareOnePlaceAndFitTheirContents();
     void firstShowingProposesNameInDataFolder();
     void proposalUsesTodaysDate();
     void optionsShowTheirFrame_data();
@@ -144,10 +150,116 @@ private slots:
     void conversionIsHandedOver();
     void fileTypeListsFiles();
     void folderListShowsPathAndSubfolders();
+    void enterOnFolderOpensItOnly();
     void cancelledPickerChangesNothing();
     void hoverShowsEntryUnderPointer();
     void driveListOffersMountedVolumes();
 };
+
+void TstEvaluate::controlsAsBuilt_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("expected");
+    auto row = [](const char *control, const char *property, const QVariant &expected) {
+        QTest::addRow("%s %s", control, property) << control << property << expected;
+    };
+    row("Evaluate", "windowTitle", QStringLiteral("系统初始设置：输入评审主题并选择评审数据库"));
+    row("Label1", "text", QStringLiteral("评审主题"));
+    row("Text1", "text", QStringLiteral("适用于项目评审、论文发布、歌手大赛、竞技娱乐等"));
+    row("Text1", "maxLength", 25);
+    row("Text1", "alignment", int(Qt::AlignCenter));
+    row("Option3", "text",
+        QStringLiteral("打开Excel评审项目文件（*.xls），并转换为评审项目数据库（*.mdb）"));
+    row("Option1", "text", QStringLiteral("打开已存在的评审项目数据库（*.mdb）"));
+    row("Option2", "text", QStringLiteral("建立一个新的评审项目数据库（*.mdb）"));
+    row("Option2", "checked", true);
+    row("Command1", "text", QStringLiteral("确 定"));
+    row("Command2", "text", QStringLiteral("取 消"));
+    row("Command4", "text", QStringLiteral("选择路径"));
+    row("Command4", "toolTip", QStringLiteral("选择桌面、我的文档、网上邻居等特殊路径"));
+    row("Combo1", "toolTip", QStringLiteral("文件类型"));
+    row("Text3", "text", QStringLiteral("选定的评审数据库文件名"));  // design text
+    row("Text3", "toolTip", QStringLiteral("选定的文件名"));
+    row("Text3", "readOnly", true);
+    row("Frame3", "title", QStringLiteral("新的评审项目数据库信息"));
+    row("Label15", "text", QStringLiteral("存储路径"));
+    row("Command3", "text", QStringLiteral("浏览"));
+    row("Label2", "text", QStringLiteral("文 件 名"));
+    row("Text2", "text", QStringLiteral("评审01"));  // design text
+    row("Text2", "toolTip", QStringLiteral("评审结果（即评审项目数据库）文件名输入框，空无效。"));
+    row("Command0", "text", QStringLiteral("重置"));
+    row("Frame6", "toolTip", QStringLiteral("指定Excel源文件及转换后的Access目的文件"));
+    row("Text5", "plainText",
+        QStringLiteral("　　用户可将已存在的Excel评审项目文件（.xls）,转换为评审项目数据\n"
+                       "库。在Excel源文件中，有多少列及列的顺序如何这些都不重要， 只要其\n"
+                       "中对应有表示评审项目的“项目名称”、“发布者”及“初审分”这三列\n"
+                       "（其中“初审分”一列也可有可无），而且这三列的列名称也不一定要完\n"
+                       "全符合要求，这些问题将在后续的“设置转换后的评审数据库文件”时，\n"
+                       "通过点击单选按钮及相应的列名称即可解决。\n"
+                       "　　建议Excel源文件不要有空行，若转换后发现有空行，则可选择此空行\n"
+                       "后，再点击“删除项目”键删除之。　　"));
+    row("Text5", "readOnly", true);
+}
+
+void TstEvaluate::controlsAsBuilt() {
+    QFETCH(QString, control);
+    QFETCH(QString, property);
+    QFETCH(QVariant, expected);
+    Fixture f;
+    QObject *object = control == QLatin1String("Evaluate") ? static_cast<QObject *>(f.dialog.get())
+                                                           : f.child<QObject>(qPrintable(control));
+    QVariant value = object->property(qPrintable(property));
+    if (property == QLatin1String("alignment"))
+        value = int(value.value<Qt::Alignment>() & (Qt::AlignHorizontal_Mask | Qt::AlignVCenter));
+    QCOMPARE(value, expected);
+    if (control == QLatin1String("Evaluate")) {
+        QVERIFY(!(f.dialog->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(f.dialog->isModal());
+        auto *combo = f.child<QComboBox>("Combo1");
+        QCOMPARE(combo->count(), 2);
+        QCOMPARE(combo->itemText(0), QStringLiteral("Access数据库(*.mdb)"));
+        QCOMPARE(combo->itemText(1), QStringLiteral("所有文件(*.*)"));
+        QVERIFY(!f.edit("Text1")->toolTip().isEmpty());
+    }
+}
+
+void TstEvaluate::framesShareOnePlaceAndFitTheirContents() {
+    Fixture f;
+    f.run([&] {
+        // Centred on the screen.
+        const QPoint centre = f.dialog->screen()->availableGeometry().center();
+        QVERIFY((f.dialog->geometry().center() - centre).manhattanLength() <= 6);
+        QWidget *frame2 = f.child<QWidget>("Frame2");
+        QWidget *frame3 = f.child<QWidget>("Frame3");
+        QWidget *frame6 = f.child<QWidget>("Frame6");
+        const int okTop = f.child<QWidget>("Command1")->geometry().top();
+
+        f.click("Option1");
+        QCOMPARE(frame2->geometry().bottom() < okTop, true);
+        // The lists do not run into the controls below them.
+        const QRect dir1 = f.list("Dir1")->geometry();
+        QVERIFY(dir1.height() >= 6 * f.list("Dir1")->fontMetrics().height());
+        QVERIFY(!dir1.intersects(f.child<QWidget>("Combo1")->geometry()));
+        QVERIFY(!f.list("File1")->geometry().intersects(f.edit("Text3")->geometry()));
+
+        f.click("Option2");
+        QCOMPARE(frame3->pos(), frame2->pos());
+        // The new-database frame holds its two rows and no empty space.
+        QCOMPARE(frame3->height(), frame3->sizeHint().height());
+
+        f.click("Option3");
+        QCOMPARE(frame6->pos(), frame2->pos());
+        QVERIFY(frame6->geometry().bottom() < okTop);
+        // All eight lines are shown as they are, without scrolling.
+        auto *text5 = f.child<QPlainTextEdit>("Text5");
+        QTRY_VERIFY(!text5->verticalScrollBar()->isVisible());
+        QVERIFY(!text5->horizontalScrollBar()->isVisible());
+        QCOMPARE(text5->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(text5->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(text5->document()->blockCount(), 8);
+        QCOMPARE(text5->document()->lineCount(), 8);
+    });
+}
 
 void TstEvaluate::firstShowingProposesNameInDataFolder() {
     Fixture f;
@@ -270,9 +382,22 @@ void TstEvaluate::laterShowingKeepsControls() {
         QCOMPARE(f.edit("Text1")->text(), QStringLiteral("年会"));
         f.click("Option1");
     }));
+    const QString folder = f.dir.path() + QStringLiteral("/选过");
+    QVERIFY(QDir().mkpath(folder));
+    writeFile(folder + QStringLiteral("/甲.mdb"), "x");
+    writeFile(folder + QStringLiteral("/乙.mdb"), "x");
     QVERIFY(f.run([&] {
         QVERIFY(f.child<QRadioButton>("Option1")->isChecked());
         QVERIFY(f.child<QWidget>("Frame2")->isVisible());
+        f.showFolder(folder);
+        f.clickEntry("File1", QStringLiteral("乙.mdb"));
+    }));
+    // The chosen file is still the marked one, in the folder it was chosen in.
+    QVERIFY(f.run([&] {
+        QCOMPARE(f.edit("Text3")->text(), folder + QStringLiteral("/乙.mdb"));
+        QVERIFY(f.list("File1")->currentItem());
+        QCOMPARE(f.list("File1")->currentItem()->text(), QStringLiteral("乙.mdb"));
+        QCOMPARE(f.list("Dir1")->currentItem()->data(Qt::UserRole + 1).toString(), folder);
     }));
 }
 
@@ -552,6 +677,28 @@ void TstEvaluate::folderListShowsPathAndSubfolders() {
         QCOMPARE(f.entries("Dir1").size(), f.entries("Dir1").indexOf(QStringLiteral("下层")) + 1);
         QCOMPARE(f.entries("File1"), QStringList({"下.mdb"}));
     });
+}
+
+void TstEvaluate::enterOnFolderOpensItOnly() {
+    Fixture f;
+    const QString folder = f.dir.path() + QStringLiteral("/键盘");
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/子")));
+    writeFile(folder + QStringLiteral("/子/甲.mdb"), "x");
+    makeDatabase(folder + QStringLiteral("/已选.mdb"), QStringLiteral("已选"));
+    QVERIFY(f.run([&] {
+        f.showFolder(folder);
+        f.clickEntry("File1", QStringLiteral("已选.mdb"));
+        // Enter on a folder opens that folder; it is not the dialog's OK.
+        QListWidget *dir1 = f.list("Dir1");
+        dir1->setFocus();
+        dir1->setCurrentItem(f.entry("Dir1", QStringLiteral("子")));
+        QTest::keyClick(dir1, Qt::Key_Return);
+        QTRY_COMPARE(f.entries("Dir1").last(), QStringLiteral("子"));
+        QCOMPARE(f.entries("File1"), QStringList({"甲.mdb"}));
+        QVERIFY(f.dialog->isVisible());
+    }));
+    QVERIFY(!f.session.database);
+    QVERIFY(f.boxes.shown.isEmpty());
 }
 
 void TstEvaluate::cancelledPickerChangesNothing() {

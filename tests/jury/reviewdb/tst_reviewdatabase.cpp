@@ -74,6 +74,27 @@ private slots:
         QCOMPARE(db->themeLabelText(), QStringLiteral("【2016 学术年会】"));
     }
 
+    // The four statements exactly as the file format has them (judge columns written out).
+    void createTableTextsAreTheSpecifiedOnes() {
+        const QStringList expected = {
+            "create table[评审项目]([项目ID]TEXT(5),[项目名称]text(50),[发布者]TEXT(50),"
+            "[初审分]single,[初审分权值]single,[终审分权值]single,[附加分]single,[最高分]single,"
+            "[最低分]single,[去高低]Text(6),[平均分]single,[最终分]single)",
+            "create table[评委评分]([项目ID]text(5),[项目名称]TEXT(50),[发布者]text(50),"
+            "[评委01] single,[评委02] single,[评委03] single,[评委04] single,[评委05] single,"
+            "[评委06] single,[评委07] single,[评委08] single,[评委09] single,[评委10] single,"
+            "[评委11] single,[评委12] single,[评委13] single,[评委14] single,[评委15] single,"
+            "[评委16] single,[评委17] single,[评委18] single,[评委19] single,[评委20] single)",
+            "create table[评委姓名]([评委01] TEXT(8),[评委02] TEXT(8),[评委03] TEXT(8),"
+            "[评委04] TEXT(8),[评委05] TEXT(8),[评委06] TEXT(8),[评委07] TEXT(8),"
+            "[评委08] TEXT(8),[评委09] TEXT(8),[评委10] TEXT(8),[评委11] TEXT(8),"
+            "[评委12] TEXT(8),[评委13] TEXT(8),[评委14] TEXT(8),[评委15] TEXT(8),"
+            "[评委16] TEXT(8),[评委17] TEXT(8),[评委18] TEXT(8),[评委19] TEXT(8),"
+            "[评委20] TEXT(8))",
+            "create table[评审形式]([评审名称]TEXT(50))"};
+        QCOMPARE(ReviewDatabase::createTableStatements(), expected);
+    }
+
     void emptyThemeShowsBareBrackets() {
         auto db = newDatabase(QStringLiteral("   "));
         QVERIFY(db);
@@ -178,7 +199,9 @@ private slots:
         QVERIFY(cancelled);
         QCOMPARE(boxes.shown.size(), 1);
         QVERIFY(boxes.shown.at(0).question);
+        QVERIFY(!boxes.shown.at(0).defaultYes);  // Enter keeps the file
         QCOMPARE(boxes.shown.at(0).icon, MessageBoxes::Icon::Question);
+        QVERIFY(boxes.shown.at(0).text.contains(QFileInfo(path).fileName()));
         QCOMPARE(digest(path), before);
 
         boxes.answers = {true};

@@ -1,5 +1,8 @@
 #include <QFileInfo>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QtTest>
 
 #include "countingharness.h"
@@ -37,6 +40,8 @@ class TestCounting : public QObject {
 private slots:
     void startState();
     void backgroundRightClickOpensOperatingOrder();
+    void startPanelHidesOnPress_data();
+    void startPanelHidesOnPress();
     void exitButtonRightPressOpensManual();
     void setupCreatesDatabase();
     void setupCancelledChangesNothing();
@@ -47,6 +52,7 @@ private slots:
     void apostropheNames();
     void storageErrorShownWithItsText();
     void choosingThirdPublisher();
+    void enterInListsChoosesNothing();
     void deleteAsksFirst();
     void statistics_data();
     void statistics();
@@ -86,6 +92,19 @@ void TestCounting::startState() {
         QVERIFY2(h.button(name)->x() > lastX, name);
         lastX = h.button(name)->x();
     }
+    // Tab goes along the row in the same order, after the last judge box.
+    auto nextTabStop = [](QWidget *from) {
+        QWidget *w = from->nextInFocusChain();
+        while (w != from && !(w->focusPolicy() & Qt::TabFocus))
+            w = w->nextInFocusChain();
+        return w;
+    };
+    QWidget *previous = h.judge(19);
+    for (const char *name : {"Command1", "Command3", "Command4", "Command5", "Command2", "Command6",
+                             "Command8", "Command7"}) {
+        QCOMPARE(nextTabStop(previous)->objectName(), QLatin1String(name));
+        previous = h.button(name);
+    }
     const QString panel = h.find<QTextEdit>(QStringLiteral("Text2"))->toPlainText();
     QVERIFY(panel.startsWith(QStringLiteral("现场评审子系统操作顺序\n\n")));
     QVERIFY(panel.endsWith(
@@ -120,6 +139,35 @@ void TestCounting::backgroundRightClickOpensOperatingOrder() {
     QCOMPARE(h.helpCalls, 1);
     QVERIFY(!h.window->userHelp()->isVisible());
     QVERIFY(!h.find<QTextEdit>(QStringLiteral("Text2"))->isVisible());
+}
+
+void TestCounting::startPanelHidesOnPress_data() {
+    QTest::addColumn<bool>("onSetupButton");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("left on the background") << false << Qt::LeftButton;
+    QTest::newRow("middle on the background") << false << Qt::MiddleButton;
+    QTest::newRow("middle on 初始设置") << true << Qt::MiddleButton;
+    QTest::newRow("right on 初始设置") << true << Qt::RightButton;
+}
+
+void TestCounting::startPanelHidesOnPress() {
+    QFETCH(bool, onSetupButton);
+    QFETCH(Qt::MouseButton, button);
+    CountingHarness h;
+    bool helpShown = false;
+    QTimer::singleShot(0, h.window.get(), [&] {
+        helpShown = h.window->userHelp()->isVisible();
+        h.window->userHelp()->reject();
+    });
+    if (onSetupButton)
+        QTest::mousePress(h.button("Command1"), button);
+    else
+        QTest::mousePress(h.window.get(), button, {}, QPoint(1, 300));
+    QVERIFY(!h.find<QTextEdit>(QStringLiteral("Text2"))->isVisible());
+    // Only the right button brings the operating order; nothing else happens.
+    QCOMPARE(helpShown, button == Qt::RightButton);
+    QVERIFY(h.window->reviewDatabase() == nullptr);
+    QVERIFY(h.boxes.shown.isEmpty());
 }
 
 void TestCounting::exitButtonRightPressOpensManual() {
@@ -182,6 +230,7 @@ void TestCounting::userHelpDialog() {
     QVERIFY(!(flags & Qt::WindowCloseButtonHint));
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(help->minimumSize(), help->maximumSize());
     QStringList buttons;
     for (QPushButton *b : help->findChildren<QPushButton *>())
         buttons.append(b->text());
@@ -317,6 +366,27 @@ void TestCounting::choosingThirdPublisher() {
     QCOMPARE(h.window->currentPosition(), 1);
 }
 
+void TestCounting::enterInListsChoosesNothing() {
+    CountingHarness h;
+    h.setup();
+    h.insert(QStringLiteral("甲"), QStringLiteral("张三"));
+    h.insert(QStringLiteral("乙"), QStringLiteral("李四"));
+    // A new item by a publisher who already has one: Enter after typing the publisher keeps
+    // both typed texts and the item on display.
+    h.list("Item")->setEditText(QStringLiteral("丙"));
+    h.list("Issue")->setEditText(QStringLiteral("张三"));
+    h.list("Issue")->lineEdit()->setFocus();
+    QTest::keyClick(h.list("Issue")->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(h.list("Item")->lineEdit(), Qt::Key_Enter);
+    QCOMPARE(h.window->currentPosition(), 1);
+    QCOMPARE(h.list("Item")->currentText(), QStringLiteral("丙"));
+    QCOMPARE(h.list("Issue")->currentText(), QStringLiteral("张三"));
+    QCOMPARE(h.list("Item")->count(), 2);
+    QTest::mouseClick(h.button("Command3"), Qt::LeftButton);
+    QVERIFY(h.boxes.shown.isEmpty());
+    QCOMPARE(h.box("Text1")->text(), QStringLiteral("【评审-20160309-01.mdb】3/3"));
+}
+
 void TestCounting::deleteAsksFirst() {
     CountingHarness h;
     h.setup();
@@ -431,9 +501,14 @@ void TestCounting::statisticsFromKeyboardMenuKey() {
     QTest::keyClick(h.button("Command5"), Qt::Key_Space);
     QCOMPARE(h.box("Text5")->text(), QStringLiteral("85"));
     QCOMPARE(h.box("Text3")->text(), QStringLiteral("95"));
+    // So does Enter.
+    h.typeScores({"80", "85", "90", "95", "60"});
+    h.button("Command5")->setFocus();
+    QTest::keyClick(h.button("Command5"), Qt::Key_Return);
+    QCOMPARE(h.box("Text4")->text(), QStringLiteral("60"));
     // Shift+F10 is the other context-menu key.
     QTest::keyClick(h.button("Command5"), Qt::Key_F10, Qt::ShiftModifier);
-    QCOMPARE(h.box("Text5")->text(), QStringLiteral("84"));
+    QCOMPARE(h.box("Text5")->text(), QStringLiteral("82"));
 }
 
 void TestCounting::statisticsRefusedWithoutScores() {
@@ -460,6 +535,8 @@ void TestCounting::judgeBoxKeys_data() {
     QTest::newRow("backspace") << int(Qt::Key_Backspace) << "\b" << false << "8";
     QTest::newRow("left arrow") << int(Qt::Key_Left) << "" << false << "85";
     QTest::newRow("delete") << int(Qt::Key_Delete) << "" << false << "85";
+    QTest::newRow("enter") << int(Qt::Key_Return) << "\r" << false << "85";
+    QTest::newRow("space") << int(Qt::Key_Space) << " " << true << "85 ";
 }
 
 void TestCounting::judgeBoxKeys() {
@@ -489,13 +566,15 @@ void TestCounting::hintPanel() {
     moveOver(print);
     QVERIFY(hint->isVisible());
     QCOMPARE(hint->toPlainText(), QStringLiteral("点击左键打印结果点击右键语音报分"));
-    QCOMPARE(hint->geometry(), QRect(print->x(), print->y() - 30, 101, 28));
+    QCOMPARE(hint->x(), print->x());
+    // Its two halves on two lines.
+    QCOMPARE(hint->document()->firstBlock().layout()->lineCount(), 2);
     QPushButton *statistics = h.button("Command5");
     moveOver(statistics);
     QCOMPARE(
         hint->toPlainText(),
         QStringLiteral("点击左键统计时将去掉最高分及最低分；点击右键统计时则不去最高分及最低分。"));
-    QCOMPARE(hint->geometry(), QRect(statistics->x(), statistics->y() - 43, 151, 41));
+    QCOMPARE(hint->x(), statistics->x());
     // 删除项目 has no hint and leaves the panel as it is.
     moveOver(h.button("Command4"));
     QVERIFY(hint->isVisible());
@@ -510,6 +589,13 @@ void TestCounting::hintTexts_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("gap");
+    QTest::newRow("数据统计")
+        << "Command5"
+        << QStringLiteral(
+               "点击左键统计时将去掉最高分及最低分；点击右键统计时则不去最高分及最低分。")
+        << QSize(151, 41) << 43;
+    QTest::newRow("打印报分") << "Command2" << QStringLiteral("点击左键打印结果点击右键语音报分")
+                              << QSize(101, 28) << 30;
     QTest::newRow("初始设置") << "Command1"
                               << QStringLiteral(
                                      "　　设置评审主题，选择评审数据库等。点击鼠标右键获得帮助。")
@@ -540,7 +626,18 @@ void TestCounting::hintTexts() {
     moveOver(b);
     QVERIFY(hint->isVisible());
     QCOMPARE(hint->toPlainText(), text);
-    QCOMPARE(hint->geometry(), QRect(QPoint(b->x(), b->y() - gap), size));
+    // Left edge on the button's, bottom the same few pixels above it, the stated width, and
+    // tall enough for every line of the hint to show.
+    QCOMPARE(hint->x(), b->x());
+    QCOMPARE(hint->width(), size.width());
+    QCOMPARE(hint->geometry().bottom() + 1, b->y() - (gap - size.height()));
+    QVERIFY(hint->height() >= size.height());
+    QVERIFY2(hint->height() <= size.height() + 4, qPrintable(QString::number(hint->height())));
+    QVERIFY2(hint->document()->size().height() <= hint->viewport()->height(),
+             qPrintable(QStringLiteral("%1 > %2")
+                            .arg(hint->document()->size().height())
+                            .arg(hint->viewport()->height())));
+    QVERIFY(hint->document()->idealWidth() <= hint->viewport()->width());
     // The confirmation button of the judge names hides it.
     QTest::mousePress(h.button("Command8"), Qt::RightButton);
     moveOver(h.button("Command9"));

@@ -97,7 +97,13 @@ void TestCountingRoster::editingNamesKeepsScoresApart() {
     // Choosing another item meanwhile leaves the names in the boxes.
     h.choose("Item", 0);
     QCOMPARE(h.judge(0)->text(), QStringLiteral("赵"));
-    QTest::mouseClick(h.button("Command9"), Qt::LeftButton);
+    // From the keyboard: Tab past the last judge box reaches the confirmation, Enter presses it.
+    QApplication::setActiveWindow(h.window.get());
+    h.judge(19)->setFocus();
+    QTest::keyClick(h.judge(19), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), h.button("Command9"));
+    QTest::keyClick(h.button("Command9"), Qt::Key_Return);
+    QVERIFY(!h.window->editingNames());
     // The chosen item's scores come back, and the names hold no score.
     QCOMPARE(h.judge(0)->text(), QStringLiteral("80"));
     QCOMPARE(h.judge(2)->text(), QStringLiteral("90"));

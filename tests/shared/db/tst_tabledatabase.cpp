@@ -96,17 +96,103 @@ private slots:
         QVERIFY(!m_db->lastError().text.isEmpty());
     }
 
-    void textLongerThanFieldIsRefusedNamingTheField() {
-        const QString name51(51, QChar(0x540D));  // 51 × 名
-        QVERIFY(!m_items->addRow({{"项目名称", name51}}));
-        QCOMPARE(m_items->lastError().kind, DbErrorKind::TextTooLong);
-        QVERIFY(m_items->lastError().text.contains("项目名称"));
-        QVERIFY(m_items->lastError().text.contains("50"));
-        QCOMPARE(m_items->rowCount(), 0);
-        QVERIFY(m_items->addRow({{"项目名称", name51.left(50)}}));
-        const auto stored = m_items->value("项目名称");
-        QVERIFY2(stored, qPrintable(m_items->lastError().text));
-        QCOMPARE(stored->toString(), name51.left(50));
+    void textWidthIsCountedInCharacters_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fits");
+        const QString name(QChar(0x540D));                         // 名
+        const QString rare = QString::fromUcs4(U"\U00020BB7", 1);  // 𠮷, two UTF-16 units
+        QTest::newRow("50 Chinese") << "项目名称" << name.repeated(50) << true;
+        QTest::newRow("51 Chinese") << "项目名称" << name.repeated(51) << false;
+        QTest::newRow("50 beyond the BMP") << "项目名称" << rare.repeated(50) << true;
+        QTest::newRow("51 beyond the BMP") << "项目名称" << rare.repeated(51) << false;
+        QTest::newRow("5 of 5") << "项目ID"
+                                << "12345" << true;
+        QTest::newRow("6 of 5") << "项目ID"
+                                << "123456" << false;
+        QTest::newRow("6 of 6") << "去高低"
+                                << "去高低去高低" << true;
+    }
+    void textWidthIsCountedInCharacters() {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(bool, fits);
+        QCOMPARE(m_items->addRow({{field, text}}), fits);
+        if (!fits) {
+            QCOMPARE(m_items->lastError().kind, DbErrorKind::TextTooLong);
+            QVERIFY(m_items->lastError().text.contains(field));
+            QCOMPARE(m_items->rowCount(), 0);
+            return;
+        }
+        cleanup();
+        m_db = TableDatabase::open(m_path, nullptr);
+        m_items = m_db->openTable(QStringLiteral("评审项目"));
+        QVERIFY(m_items->moveFirst());
+        QCOMPARE(m_items->value(field)->toString(), text);
+    }
+
+    // The create table texts of the review database, the ranking copy and the task store, as
+    // they stand.
+    void specifiedCreateTextsAreAccepted_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("types");  // one letter per field
+        QTest::newRow("task store")
+            << QStringLiteral(
+                   "Create Table[定时任务]([时序]TEXT(10),[年月日]DATE,[时分秒]DATE,[操作任务]TEXT("
+                   "10),[打开文件]TEXT(255),[关闭程序]TEXT(255),[整点报时]YesNo ,[半点报时]YesNo "
+                   ",[刻点报时]YesNo ,[周一例外]YesNo ,[周二例外]YesNo ,[周三例外]YesNo ,[周四例外]"
+                   "YesNo ,[周五例外]YesNo ,[周六例外]YesNo ,[周日例外]YesNo ,[日例外1]Integer "
+                   ",[日例外2]Integer ,[日例外3]Integer ,[日例外4]Integer)")
+            << "TDDTTTYYYYYYYYYYIIII";
+        QTest::newRow("ranking copy")
+            << QStringLiteral(
+                   "create table[评审项目]([序号]single,[项目名称]text(60),[发布者]TEXT(60),"
+                   "[初审分]single,[附加分]single,[平均分]single,[最终分]single)")
+            << "STTSSSS";
+    }
+    void specifiedCreateTextsAreAccepted() {
+        QFETCH(QString, statement);
+        QFETCH(QString, types);
+        const QString path =
+            m_dir.filePath(QStringLiteral("specified%1.mdb").arg(QTest::currentDataTag()));
+        auto db = TableDatabase::create(path, nullptr);
+        QVERIFY(db);
+        QVERIFY2(db->execute(statement), qPrintable(db->lastError().text));
+        JetCreateTable parsed;
+        DbError error;
+        QVERIFY(parseJetCreateTable(statement, &parsed, &error));
+        auto rows = db->openTable(parsed.table);
+        QVERIFY(rows);
+        QString read;
+        for (const FieldInfo &field : rows->fields()) {
+            switch (field.type) {
+                case FieldType::Text:
+                    read += QLatin1Char('T');
+                    break;
+                case FieldType::Date:
+                    read += QLatin1Char('D');
+                    break;
+                case FieldType::YesNo:
+                    read += QLatin1Char('Y');
+                    break;
+                case FieldType::Integer:
+                    read += QLatin1Char('I');
+                    break;
+                case FieldType::Single:
+                    read += QLatin1Char('S');
+                    break;
+                default:
+                    read += QLatin1Char('?');
+            }
+        }
+        QCOMPARE(read, types);
+        QCOMPARE(rows->fieldNames(), [&] {
+            QStringList names;
+            for (const FieldInfo &field : parsed.fields)
+                names << field.name;
+            return names;
+        }());
+        QCOMPARE(rows->fields().at(1).size, statement.contains("[时序]") ? 0 : 60);
     }
 
     void valuesRoundTripByType_data() {
@@ -335,19 +421,22 @@ private slots:
         QTest::newRow("empty file") << "empty" << int(DbErrorKind::NotADatabase);
         QTest::newRow("foreign sqlite") << "sqlite" << int(DbErrorKind::ForeignDatabase);
         QTest::newRow("missing file") << "missing" << int(DbErrorKind::FileMissing);
+        QTest::newRow("read-only text") << "readonly-text" << int(DbErrorKind::NotADatabase);
+        QTest::newRow("read-only foreign sqlite")
+            << "readonly-sqlite" << int(DbErrorKind::ForeignDatabase);
     }
     void foreignFilesAreRefusedAndLeftUnchanged() {
         QFETCH(QString, kind);
         QFETCH(int, errorKind);
         const QString path = m_dir.filePath(kind + ".mdb");
-        if (kind == "text") {
+        if (kind.endsWith("text")) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("评审项目,发布者\n甲,乙\n");
         } else if (kind == "empty") {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-        } else if (kind == "sqlite") {
+        } else if (kind.endsWith("sqlite")) {
             sqlite3 *db = nullptr;
             QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
             QCOMPARE(sqlite3_exec(db, "create table 评审项目(a); insert into 评审项目 values(1)",
@@ -355,6 +444,8 @@ private slots:
                      SQLITE_OK);
             sqlite3_close(db);
         }
+        if (kind.startsWith("readonly"))
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
         const QByteArray before = digest(path);
         const QDateTime modified = QFileInfo(path).lastModified();
         DbError error;
@@ -365,6 +456,51 @@ private slots:
         if (kind != "missing")
             QCOMPARE(QFileInfo(path).lastModified(), modified);
         QVERIFY(!QFileInfo::exists(path + "-journal"));
+    }
+
+    void deletedOrReplacedFileIsReported_data() {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("replaced by another file") << true;
+    }
+    void deletedOrReplacedFileIsReported() {
+        QFETCH(bool, replaced);
+        QVERIFY(m_items->addRow({{"项目名称", "甲"}}));
+        QVERIFY(QFile::remove(m_path));
+        if (replaced) {
+            auto other = TableDatabase::create(m_path, nullptr);
+            QVERIFY(other && other->execute(itemTable));
+        }
+        // Neither a write nor a read goes to the file that is gone.
+        QVERIFY(!m_items->addRow({{"项目名称", "乙"}}));
+        QCOMPARE(m_items->lastError().kind, DbErrorKind::FileMissing);
+        QVERIFY2(m_items->lastError().text.contains(QFileInfo(m_path).fileName()),
+                 qPrintable(m_items->lastError().text));
+        QCOMPARE(m_items->rowCount(), -1);
+        QVERIFY(!m_items->readRows({"项目名称"}));
+        QVERIFY(!m_db->openTable("评审项目"));
+        QCOMPARE(m_db->lastError().kind, DbErrorKind::FileMissing);
+        if (replaced) {
+            // The file now at the path is not touched.
+            auto reopened = TableDatabase::open(m_path, nullptr);
+            QCOMPARE(reopened->openTable("评审项目")->rowCount(), 0);
+        }
+    }
+
+    void fileLockedByAnotherProgramIsReported() {
+        QVERIFY(m_items->addRow({{"项目名称", "甲"}}));
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+        QVERIFY(!m_items->addRow({{"项目名称", "乙"}}));
+        QCOMPARE(m_items->lastError().kind, DbErrorKind::Locked);
+        QVERIFY2(m_items->lastError().text.contains(QFileInfo(m_path).fileName()),
+                 qPrintable(m_items->lastError().text));
+        QCOMPARE(sqlite3_exec(other, "commit", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        // Once the other program lets go, work goes on.
+        QVERIFY2(m_items->addRow({{"项目名称", "乙"}}), qPrintable(m_items->lastError().text));
+        QCOMPARE(m_items->rowCount(), 2);
     }
 
     void creatingOverAnExistingFileIsRefused() {
@@ -380,6 +516,7 @@ private slots:
         m_db->close();
         QVERIFY(!m_items->moveFirst());
         QCOMPARE(m_items->lastError().kind, DbErrorKind::Closed);
+        QVERIFY(m_items->lastError().text.contains(QFileInfo(m_path).fileName()));
         QVERIFY(QFile::remove(m_path));
     }
 };

@@ -11,6 +11,7 @@ private slots:
     void menuItemsInOrder();
     void exitItemOnlySetsTheFlag();
     void closeBoxMinimisesAndKeepsTheProgram();
+    void withoutTrayTheCloseBoxOffersTheMenu();
     void withoutTrayTheMinimisedWindowStaysReachable();
     void normalWindowIsMadeVisible();
     void doubleClickRestoresTheWindow();
@@ -53,19 +54,37 @@ void TestTrayPresence::exitItemOnlySetsTheFlag() {
 void TestTrayPresence::closeBoxMinimisesAndKeepsTheProgram() {
     QWidget window;
     TrayPresence tray(&window, QIcon(), "tip", "caption");
+    tray.setTrayCheck([] { return true; });
     tray.setHideOnClose(true);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(!window.close());
     QVERIFY(window.isMinimized());
+    QVERIFY(!tray.popupRight()->isVisible());
     QVERIFY(!QApplication::quitOnLastWindowClosed());
+}
+
+// No notification area: the close box shows the icon's menu, whose exit item ends the program.
+void TestTrayPresence::withoutTrayTheCloseBoxOffersTheMenu() {
+    QWidget window;
+    TrayPresence tray(&window, QIcon(), "tip", "定时报时子系统");
+    tray.setTrayCheck([] { return false; });
+    QAction *exit = tray.addExitItem("ExitKey", "退出系统");
+    tray.setHideOnClose(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.close());
+    QVERIFY(window.isMinimized());
+    QVERIFY(window.isVisible());
+    QVERIFY(tray.popupRight()->isVisible());
+    exit->trigger();
+    QVERIFY(tray.ExitRequested());
 }
 
 void TestTrayPresence::withoutTrayTheMinimisedWindowStaysReachable() {
     QWidget window;
     TrayPresence tray(&window, QIcon(), "tip", "caption");
-    if (tray.trayAvailable())
-        QSKIP("this case needs a desktop without a notification area");
+    tray.setTrayCheck([] { return false; });
     window.showMinimized();
     tray.followWindowState();
     QVERIFY(window.isVisible());
