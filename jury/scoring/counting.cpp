@@ -251,13 +251,13 @@ void Counting::buildControls() {
     }
 
     // The button row, left to right.
-    struct ButtonSpec {
+    struct ButtonRowEntry {
         QPushButton **target;
         const char *name;
         QString text;
         bool enabled;
     };
-    const ButtonSpec buttons[] = {
+    const ButtonRowEntry buttons[] = {
         {&m_setup, "Command1", QStringLiteral("初始设置"), true},
         {&m_insert, "Command3", QStringLiteral("插入项目"), false},
         {&m_delete, "Command4", QStringLiteral("删除项目"), false},
@@ -269,16 +269,16 @@ void Counting::buildControls() {
     };
     QFont buttonFont = suiteFont(QStringLiteral("宋体"), 10.5, true);
     int x = 8;
-    for (const ButtonSpec &spec : buttons) {
-        auto *button = new QPushButton(spec.text, this);
-        button->setObjectName(QLatin1String(spec.name));
+    for (const ButtonRowEntry &entry : buttons) {
+        auto *button = new QPushButton(entry.text, this);
+        button->setObjectName(QLatin1String(entry.name));
         button->setFont(buttonFont);
         button->setGeometry(x, 508, 92, 40);
-        button->setEnabled(spec.enabled);
+        button->setEnabled(entry.enabled);
         button->setAutoDefault(false);
         button->setMouseTracking(true);
         button->installEventFilter(this);
-        *spec.target = button;
+        *entry.target = button;
         x += 99;
     }
     connect(m_setup, &QPushButton::clicked, this, &Counting::setupClicked);
