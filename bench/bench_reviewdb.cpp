@@ -1,40 +1,20 @@
 // Times the review database's listing and statistics writes against the sqlite3 command-line tool
 // reading and writing the same rows of the same file in the same run, and prints the ratios.
 
+#include "benchsupport.h"
+
 #include "jury/reviewdb/reviewdatabase.h"
 
-#include <sqlite3.h>
-
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 namespace {
 
-constexpr int ItemCount = 32767;
+constexpr int ItemCount = BenchItemCount;
 constexpr int Rounds = 15;
-
-double timedMs(const std::function<bool()> &work) {
-    QElapsedTimer timer;
-    timer.start();
-    if (!work()) {
-        std::fprintf(stderr, "benchmark step failed\n");
-        std::exit(1);
-    }
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 struct Comparison {
     double ours;
@@ -56,62 +36,16 @@ Comparison compare(const std::function<bool()> &ours, const std::function<bool()
     return {median(a), median(b), median(ratios)};
 }
 
-// Fills the items table in one transaction; only the set-up, not measured.
-bool fillItems(const QString &path) {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "insert into 评审项目(项目名称,发布者,初审分) values(?,?,?)", -1,
-                       &insert, nullptr);
-    for (int i = 0; i < ItemCount; ++i) {
-        const QByteArray name =
-            QStringLiteral("第%1号参评论文：现场评审系统的设计与实现").arg(i + 1).toUtf8();
-        const QByteArray publisher = QStringLiteral("作者%1").arg(i % 997).toUtf8();
-        sqlite3_bind_text(insert, 1, name.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, publisher.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 3, double(float(80 + i % 20 * 0.5)));
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    const bool ok = sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
-
-bool runCli(const QString &sqlite3Tool, const QString &path, const QString &sql,
-            qsizetype *outputSize = nullptr) {
-    QProcess process;
-    process.start(sqlite3Tool, {path, sql});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return false;
-    const QByteArray output = process.readAllStandardOutput();
-    if (outputSize)
-        *outputSize = output.size();
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (tool.isEmpty()) {
-        std::fprintf(stderr, "the sqlite3 command-line tool is needed as the reference\n");
+    const QString tool = findSqlite3Tool();
+    if (tool.isEmpty())
         return 2;
-    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("评审-bench.mdb"));
-    {
-        QString error;
-        if (!ReviewDatabase::create(path, QStringLiteral("性能测试"), &error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return 1;
-        }
-    }
-    if (!fillItems(path))
+    if (!createBenchDatabase(path))
         return 1;
     QString error;
     std::unique_ptr<ReviewDatabase> db = ReviewDatabase::open(path, &error);
@@ -123,9 +57,9 @@ int main(int argc, char **argv) {
     // --- listing all items ---
     qsizetype cliBytes = 0;
     const auto cliList = [&] {
-        return runCli(tool, path,
-                      QStringLiteral("select 项目名称,发布者 from 评审项目 order by rowid"),
-                      &cliBytes);
+        return runSqlite3(tool, path,
+                          QStringLiteral("select 项目名称,发布者 from 评审项目 order by rowid"),
+                          &cliBytes);
     };
     const Comparison list = compare(
         [&] {
@@ -186,7 +120,7 @@ int main(int argc, char **argv) {
                     .arg(id)
                     .arg(position)
                     .arg(judges.join(QLatin1Char(',')));
-            return runCli(tool, path, sql);
+            return runSqlite3(tool, path, sql);
         });
 
     std::printf("review database benchmark: %d items, %d alternating rounds, medians\n", ItemCount,

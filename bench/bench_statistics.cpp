@@ -2,28 +2,23 @@
 // 数据统计 through the refill of both item lists to the item shown again, against the sqlite3
 // command-line tool reading the same rows of the same file in the same run, and prints the ratio.
 
-#include <sqlite3.h>
-
-#include <QApplication>
-#include <QComboBox>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QLineEdit>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <algorithm>
-#include <cstdio>
-#include <functional>
-#include <vector>
+#include "benchsupport.h"
 
 #include "jury/reviewdb/reviewdatabase.h"
 #include "jury/scoring/counting.h"
 #include "shared/desktop/messageboxes.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <vector>
+
 namespace {
 
-constexpr int ItemCount = 32767;
+constexpr int ItemCount = BenchItemCount;
 constexpr int Rounds = 9;
 
 // Counts the boxes a run brings up; a benchmark run must bring up none.
@@ -37,66 +32,20 @@ public:
     bool ask(Icon, const QString &, const QString &, bool) override { return true; }
 };
 
-double timedMs(const std::function<bool()> &work) {
-    QElapsedTimer timer;
-    timer.start();
-    if (!work()) {
-        std::fprintf(stderr, "benchmark step failed\n");
-        std::exit(1);
-    }
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Only the set-up, not measured: every item appended in one transaction.
-bool fillItems(const QString &path) {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "insert into 评审项目(项目名称,发布者,初审分) values(?,?,?)", -1,
-                       &insert, nullptr);
-    for (int i = 0; i < ItemCount; ++i) {
-        const QByteArray name =
-            QStringLiteral("第%1号参评论文：现场评审系统的设计与实现").arg(i + 1).toUtf8();
-        const QByteArray publisher = QStringLiteral("作者%1").arg(i % 997).toUtf8();
-        sqlite3_bind_text(insert, 1, name.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, publisher.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 3, double(float(80 + i % 20 * 0.5)));
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    const bool ok = sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (tool.isEmpty()) {
-        std::fprintf(stderr, "the sqlite3 command-line tool is needed as the reference\n");
+    const QString tool = findSqlite3Tool();
+    if (tool.isEmpty())
         return 2;
-    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("评审-bench.mdb"));
+    if (!createBenchDatabase(path))
+        return 1;
     QString error;
-    if (!ReviewDatabase::create(path, QStringLiteral("性能测试"), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    if (!fillItems(path))
-        return 1;
 
     CountingBoxes boxes;
     CountingServices services;
@@ -143,13 +92,9 @@ int main(int argc, char **argv) {
     };
     qsizetype cliBytes = 0;
     const auto cliRead = [&] {
-        QProcess process;
-        process.start(
-            tool, {path, QStringLiteral("select 项目名称,发布者 from 评审项目 order by rowid")});
-        if (!process.waitForFinished(60000) || process.exitCode() != 0)
-            return false;
-        cliBytes = process.readAllStandardOutput().size();
-        return true;
+        return runSqlite3(tool, path,
+                          QStringLiteral("select 项目名称,发布者 from 评审项目 order by rowid"),
+                          &cliBytes);
     };
 
     // Alternate ours and the reference, so that a change in the machine's load falls on both.

@@ -8,9 +8,7 @@
 namespace ModJury {
 
 QString DataFolderFor(const QString &appDir) {
-    QString folder = appDir;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
+    const QString folder = withTrailingSlash(appDir);
     // A program folder the user cannot write to (a system-wide install) keeps the data in the
     // user's documents instead.
     const QString data = folder + QStringLiteral("Data/");

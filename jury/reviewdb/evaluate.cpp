@@ -28,6 +28,7 @@
 #include <QtMath>
 
 #include "jury/reviewdb/modjury.h"
+#include "shared/desktop/appdir.h"
 
 namespace {
 
@@ -47,13 +48,10 @@ const QStringList ConversionLines = {
 
 constexpr int PathRole = Qt::UserRole + 1;
 
-QString withSlash(const QString &folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
 // True when folder lies on the volume mounted at root.
 bool isOnVolume(const QString &folder, const QString &root) {
-    return root == QLatin1String("/") || folder == root || folder.startsWith(withSlash(root));
+    return root == QLatin1String("/") || folder == root ||
+           folder.startsWith(withTrailingSlash(root));
 }
 
 // Pseudo and system file systems that hold no user files.
@@ -418,7 +416,7 @@ void Evaluate::setFolderList(const QString &folder) {
     QString partial = QStringLiteral("/");
     path.append(partial);
     for (const QString &part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        partial = withSlash(partial) + part;
+        partial = withTrailingSlash(partial) + part;
         path.append(partial);
     }
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
@@ -435,7 +433,7 @@ void Evaluate::setFolderList(const QString &folder) {
     const QFileInfoList subfolders = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
                                                                 QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &sub : subfolders) {
-        const QString subPath = withSlash(folder) + sub.fileName();
+        const QString subPath = withTrailingSlash(folder) + sub.fileName();
         auto *item = new QListWidgetItem(
             closedIcon, QString(path.size() * 2, QLatin1Char(' ')) + sub.fileName());
         item->setData(PathRole, subPath);
@@ -479,7 +477,7 @@ void Evaluate::fillFileList(const QString &folder) {
         item->setToolTip(file);
         m_file1->addItem(item);
         // The chosen file stays marked when the list is filled again.
-        if (withSlash(folder) + file == m_text3->text())
+        if (withTrailingSlash(folder) + file == m_text3->text())
             m_file1->setCurrentItem(item);
     }
 }
@@ -488,7 +486,7 @@ void Evaluate::fileClicked(QListWidgetItem *item) {
     if (!item || item->text().trimmed().isEmpty())
         return;
     // The name is taken as listed: on this system a file name may begin or end with blanks.
-    m_text3->setText(withSlash(m_fileFolder) + item->text());
+    m_text3->setText(withTrailingSlash(m_fileFolder) + item->text());
 }
 
 void Evaluate::choosePathClicked() {
@@ -502,7 +500,7 @@ void Evaluate::browseClicked() {
     const QString folder = m_picker.PickFolder(this, QStringLiteral("请选择文件夹："));
     if (folder.isEmpty())
         return;
-    m_text4->setText(withSlash(folder));
+    m_text4->setText(withTrailingSlash(folder));
 }
 
 void Evaluate::resetClicked() {
@@ -555,7 +553,7 @@ bool Evaluate::createNew() {
     // it and shows in the file list.
     QString folder = m_text4->text().trimmed();
     if (!folder.isEmpty())
-        folder = withSlash(folder);
+        folder = withTrailingSlash(folder);
     if (!name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive))
         name += QLatin1String(".mdb");
     const QString path = folder + name;

@@ -119,6 +119,19 @@ TableRowSet::FieldValues scoreValues(const ScoreRow &row) {
     return values;
 }
 
+// Rows read by TableRowSet::readRows, each made into a record; empty when the read failed.
+template <typename Record>
+std::optional<QVector<Record>> convertRows(const std::optional<QVector<QVector<QVariant>>> &rows,
+                                           Record (*convert)(const QVector<QVariant> &)) {
+    if (!rows)
+        return std::nullopt;
+    QVector<Record> records;
+    records.reserve(rows->size());
+    for (const QVector<QVariant> &row : *rows)
+        records.append(convert(row));
+    return records;
+}
+
 // Reads the named fields of the current row; a missing field fails with its error.
 std::optional<QVector<QVariant>> currentValues(TableRowSet &rows, const QStringList &fields) {
     QVector<QVariant> values;
@@ -321,15 +334,9 @@ std::optional<QVector<ItemTitle>> ReviewDatabase::listItems() {
 }
 
 std::optional<QVector<ReviewItem>> ReviewDatabase::allItems() {
-    const auto rows = m_items->readRows(itemFields);
-    if (!rows) {
+    auto items = convertRows(m_items->readRows(itemFields), itemFromValues);
+    if (!items)
         failFrom(*m_items);
-        return std::nullopt;
-    }
-    QVector<ReviewItem> items;
-    items.reserve(rows->size());
-    for (const QVector<QVariant> &row : *rows)
-        items.append(itemFromValues(row));
     return items;
 }
 
@@ -425,16 +432,10 @@ bool ReviewDatabase::findScoreRow(const QString &itemId, std::optional<ScoreRow>
 std::optional<QVector<ScoreRow>> ReviewDatabase::scoreRowsOf(const QString &itemId) {
     if (itemId.isEmpty())
         return QVector<ScoreRow>();
-    const auto rows = m_scores->readRows(scoreFields(), fItemId, itemId);
-    if (!rows) {
+    auto rows = convertRows(m_scores->readRows(scoreFields(), fItemId, itemId), scoreFromValues);
+    if (!rows)
         failFrom(*m_scores);
-        return std::nullopt;
-    }
-    QVector<ScoreRow> result;
-    result.reserve(rows->size());
-    for (const QVector<QVariant> &row : *rows)
-        result.append(scoreFromValues(row));
-    return result;
+    return rows;
 }
 
 bool ReviewDatabase::appendScoreRow() {

@@ -20,8 +20,7 @@ void DbConnection::close() {
 
 sqlite3_stmt *DbConnection::prepare(const QString &sql, DbError *error) {
     if (!db) {
-        *error = {DbErrorKind::Closed,
-                  QStringLiteral("数据库“%1”已经关闭。").arg(QDir::toNativeSeparators(path))};
+        *error = closedError();
         return nullptr;
     }
     auto found = statements.constFind(sql);
@@ -77,6 +76,11 @@ DbError DbConnection::fileGoneError() const {
                 .arg(QDir::toNativeSeparators(path))};
 }
 
+DbError DbConnection::closedError() const {
+    return {DbErrorKind::Closed,
+            QStringLiteral("数据库“%1”已经关闭。").arg(QDir::toNativeSeparators(path))};
+}
+
 DbError DbConnection::engineError(int code) const {
     const QString file = QDir::toNativeSeparators(path);
     if (code == SQLITE_READONLY_DBMOVED)
@@ -116,6 +120,11 @@ QString quoteIdentifier(const QString &name) {
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString columnText(sqlite3_stmt *statement, int column) {
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                             sqlite3_column_bytes(statement, column));
 }
 
 int bindVariant(sqlite3_stmt *statement, int index, const QVariant &value) {

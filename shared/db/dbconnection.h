@@ -34,6 +34,7 @@ struct DbConnection {
     // would otherwise go on reading a file that no longer exists under its name.
     bool checkFileInPlace(DbError *error) const;
     DbError fileGoneError() const;
+    DbError closedError() const;
 
     quint64 epoch = 0;
     qint64 dataVersion = -1;
@@ -43,3 +44,5 @@ struct DbConnection {
 QString quoteIdentifier(const QString &name);
 // Binds a QVariant (null, bool, integral, floating, text) to parameter index (1-based).
 int bindVariant(sqlite3_stmt *statement, int index, const QVariant &value);
+// A column of the current result row as text (0-based column).
+QString columnText(sqlite3_stmt *statement, int column);

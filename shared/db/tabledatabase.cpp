@@ -185,8 +185,7 @@ bool TableDatabase::execute(const QString &createTable) {
     const QString sql = QStringLiteral("CREATE TABLE %1 (%2)")
                             .arg(quoteIdentifier(parsed.table), columns.join(QLatin1String(", ")));
     if (!isOpen())
-        return fail(
-            {DbErrorKind::Closed, QStringLiteral("数据库“%1”已经关闭。").arg(nativePath(path()))});
+        return fail(m_conn->closedError());
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_exec(m_conn->db, text.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
@@ -197,9 +196,8 @@ bool TableDatabase::execute(const QString &createTable) {
 
 std::optional<QStringList> TableDatabase::tableNames() {
     m_error = DbError();
-    if (!m_conn) {
-        m_error = {DbErrorKind::Closed,
-                   QStringLiteral("数据库“%1”已经关闭。").arg(nativePath(path()))};
+    if (!isOpen()) {
+        m_error = m_conn->closedError();
         return std::nullopt;
     }
     if (!m_conn->checkFileInPlace(&m_error))
@@ -214,9 +212,7 @@ std::optional<QStringList> TableDatabase::tableNames() {
     QStringList names;
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-        names << QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)),
-            sqlite3_column_bytes(statement, 0));
+        names << columnText(statement, 0);
     if (rc != SQLITE_DONE) {
         m_error = m_conn->engineError(rc);
         return std::nullopt;
@@ -255,12 +251,8 @@ std::unique_ptr<TableRowSet> TableDatabase::openTable(const QString &name) {
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         FieldInfo field;
-        field.name =
-            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)),
-                              sqlite3_column_bytes(statement, 0));
-        const QString declared =
-            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)),
-                              sqlite3_column_bytes(statement, 1));
+        field.name = columnText(statement, 0);
+        const QString declared = columnText(statement, 1);
         // A column this store did not declare is read and written as plain text.
         if (!fieldTypeFromDeclared(declared, &field)) {
             field.type = FieldType::Memo;

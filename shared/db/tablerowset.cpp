@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
-#include <QDir>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -18,11 +17,6 @@ const QString dateFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
 // Jet's day zero: a time without a date is stored on it.
 QDate jetZeroDate() {
     return QDate(1899, 12, 30);
-}
-
-QString columnText(sqlite3_stmt *statement, int column) {
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
-                             sqlite3_column_bytes(statement, column));
 }
 
 QVariant fromColumn(sqlite3_stmt *statement, int column, FieldType type) {
@@ -109,10 +103,6 @@ bool TableRowSet::fail(const DbError &error) {
     return false;
 }
 
-bool TableRowSet::failFromEngine() {
-    return fail(m_conn->engineError(sqlite3_errcode(m_conn->db)));
-}
-
 void TableRowSet::changed() {
     m_conn->bump(m_table);
     m_version = m_conn->version(m_table);
@@ -139,9 +129,7 @@ bool TableRowSet::reloadRowIds() {
 bool TableRowSet::checkOpen() {
     m_error = DbError();
     if (!m_conn->isOpen())
-        return fail(
-            {DbErrorKind::Closed,
-             QStringLiteral("数据库“%1”已经关闭。").arg(QDir::toNativeSeparators(m_conn->path))});
+        return fail(m_conn->closedError());
     return m_conn->checkFileInPlace(&m_error);
 }
 
@@ -626,20 +614,16 @@ bool TableRowSet::update() {
 }
 
 bool TableRowSet::addRow(const FieldValues &values) {
-    if (!addNew())
-        return false;
-    for (const auto &entry : values) {
-        if (!setValue(entry.first, entry.second)) {
-            cancelUpdate();
-            return false;
-        }
-    }
-    return update();
+    return addNew() && setValuesAndUpdate(values);
 }
 
 bool TableRowSet::updateCurrent(const FieldValues &values) {
-    if (!edit())
-        return false;
+    return edit() && setValuesAndUpdate(values);
+}
+
+// Fills the buffer opened by addNew() or edit() and writes it; the buffer is dropped when a value
+// is refused.
+bool TableRowSet::setValuesAndUpdate(const FieldValues &values) {
     for (const auto &entry : values) {
         if (!setValue(entry.first, entry.second)) {
             cancelUpdate();

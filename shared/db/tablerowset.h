@@ -110,13 +110,13 @@ private:
     enum class EditMode { None, AddNew, Edit };
 
     bool fail(const DbError &error);
-    bool failFromEngine();
     bool checkOpen();
     bool ensureFresh();
     bool reloadRowIds();
     bool loadCurrentRow();
     bool requireCurrent();
     std::optional<QVariant> convertValue(int fieldIndex, const QVariant &value);
+    bool setValuesAndUpdate(const FieldValues &values);
     void changed();
 
     std::shared_ptr<DbConnection> m_conn;

@@ -3,22 +3,11 @@
 #include "shared/db/tabledatabase.h"
 
 #include "mock/fakemessageboxes.h"
+#include "mock/filedigest.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-QByteArray digest(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
-}  // namespace
 
 class TestReviewDatabase : public QObject {
     Q_OBJECT
@@ -147,7 +136,7 @@ private slots:
                 "not a database at all, just some text that is long enough to look real. "
                 "not a database at all, just some text.");
         }
-        const QByteArray before = digest(path);
+        const QByteArray before = fileDigest(path);
         FakeMessageBoxes boxes;
         QVERIFY(!ModJury::OpenReviewDatabase(path, boxes));
         QCOMPARE(boxes.shown.size(), 1);
@@ -162,7 +151,7 @@ private slots:
             QVERIFY2(boxes.shown.at(0).text.contains(QFileInfo(path).fileName()),
                      qPrintable(boxes.shown.at(0).text));
         }
-        QCOMPARE(digest(path), before);
+        QCOMPARE(fileDigest(path), before);
     }
 
     void fileWithTablesButLackingAFieldOpensAndFailsLater() {
@@ -190,7 +179,7 @@ private slots:
         QVERIFY(first->insertItem("保留的项目", "作者"));
         const QString path = first->fullPath();
         first.reset();
-        const QByteArray before = digest(path);
+        const QByteArray before = fileDigest(path);
 
         FakeMessageBoxes boxes;
         boxes.answers = {false};
@@ -202,7 +191,7 @@ private slots:
         QVERIFY(!boxes.shown.at(0).defaultYes);  // Enter keeps the file
         QCOMPARE(boxes.shown.at(0).icon, MessageBoxes::Icon::Question);
         QVERIFY(boxes.shown.at(0).text.contains(QFileInfo(path).fileName()));
-        QCOMPARE(digest(path), before);
+        QCOMPARE(fileDigest(path), before);
 
         boxes.answers = {true};
         auto replaced = ModJury::CreateReviewDatabase(path, "新的", boxes, &cancelled);

@@ -1,9 +1,10 @@
 #include "shared/db/jetddl.h"
 #include "shared/db/tabledatabase.h"
 
+#include "mock/filedigest.h"
+
 #include <sqlite3.h>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,13 +18,6 @@ const QString storeTable = QStringLiteral(
 const QString itemTable = QStringLiteral(
     "create table[评审项目]([项目ID]TEXT(5),[项目名称]text(50),[发布者]TEXT(50),"
     "[初审分]single,[去高低]Text(6))");
-
-QByteArray digest(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
 
 }  // namespace
 
@@ -131,9 +125,9 @@ private slots:
         QCOMPARE(m_items->value(field)->toString(), text);
     }
 
-    // The create table texts of the review database, the ranking copy and the task store, as
+    // The create table texts the programs use (the ranking copy and the task store), as
     // they stand.
-    void specifiedCreateTextsAreAccepted_data() {
+    void programsCreateTextsAreAccepted_data() {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("types");  // one letter per field
         QTest::newRow("task store")
@@ -150,11 +144,11 @@ private slots:
                    "[初审分]single,[附加分]single,[平均分]single,[最终分]single)")
             << "STTSSSS";
     }
-    void specifiedCreateTextsAreAccepted() {
+    void programsCreateTextsAreAccepted() {
         QFETCH(QString, statement);
         QFETCH(QString, types);
         const QString path =
-            m_dir.filePath(QStringLiteral("specified%1.mdb").arg(QTest::currentDataTag()));
+            m_dir.filePath(QStringLiteral("created%1.mdb").arg(QTest::currentDataTag()));
         auto db = TableDatabase::create(path, nullptr);
         QVERIFY(db);
         QVERIFY2(db->execute(statement), qPrintable(db->lastError().text));
@@ -446,13 +440,13 @@ private slots:
         }
         if (kind.startsWith("readonly"))
             QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
-        const QByteArray before = digest(path);
+        const QByteArray before = fileDigest(path);
         const QDateTime modified = QFileInfo(path).lastModified();
         DbError error;
         QVERIFY(!TableDatabase::open(path, &error));
         QCOMPARE(int(error.kind), errorKind);
         QVERIFY2(error.text.contains(QFileInfo(path).fileName()), qPrintable(error.text));
-        QCOMPARE(digest(path), before);
+        QCOMPARE(fileDigest(path), before);
         if (kind != "missing")
             QCOMPARE(QFileInfo(path).lastModified(), modified);
         QVERIFY(!QFileInfo::exists(path + "-journal"));
@@ -504,11 +498,11 @@ private slots:
     }
 
     void creatingOverAnExistingFileIsRefused() {
-        const QByteArray before = digest(m_path);
+        const QByteArray before = fileDigest(m_path);
         DbError error;
         QVERIFY(!TableDatabase::create(m_path, &error));
         QCOMPARE(error.kind, DbErrorKind::AlreadyExists);
-        QCOMPARE(digest(m_path), before);
+        QCOMPARE(fileDigest(m_path), before);
     }
 
     void closedDatabaseReleasesFileAndRowSetsReportIt() {
