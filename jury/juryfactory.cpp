@@ -39,11 +39,7 @@ JuryFactory::JuryFactory()
             m_evaluate = new Evaluate(window.session(), window.dataFolder(), *m_boxes,
                                       *m_folderPicker, {}, &window);
         }
-        m_evaluate->run();
-        SetupOutcome outcome;
-        outcome.cancelled = m_evaluate->cancelled();
-        outcome.openFailed = m_evaluate->openFailed();
-        return outcome;
+        return runSetupDialog(*m_evaluate);
     };
     m_counting = std::make_unique<Counting>(std::move(services));
     m_boxes->setOwner(m_counting.get());

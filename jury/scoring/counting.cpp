@@ -1,6 +1,5 @@
 #include "counting.h"
 
-#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -19,7 +18,6 @@
 #include <QtMath>
 
 #include "jury/scoring/judgeroster.h"
-#include "jury/scoring/numberrules.h"
 #include "jury/scoring/spokennumber.h"
 #include "jury/scoring/statisticsrun.h"
 #include "jury/scoring/storeditem.h"
@@ -50,12 +48,6 @@ const QString kDeleteTitle = QStringLiteral("删除项目错误");
 const QString kDeleteNothing = QStringLiteral("没有任何项目可被删除。");
 const QString kDeleteAsk = QStringLiteral("确实要删除此项目吗？");
 const QString kPrintTitle = QStringLiteral("打印报分错误");
-const QString kPrintNothing =
-    QStringLiteral("　　没有任何项目可以打印。") + QStringLiteral("\n\n") +
-    QStringLiteral("　　请点击“插入项目”键，并在“评审项目”及“发布者”　") + QStringLiteral("\n\n") +
-    QStringLiteral("列表中输入或修改评审项目及发布者，接着在“评分情况”区　") +
-    QStringLiteral("\n\n") +
-    QStringLiteral("域输入相应评委的评分，并进行数据统计后，再点击此键打印。");
 const QString kExitAsk = QStringLiteral("确实要退出系统吗？");
 const QString kDigitsOnly = QStringLiteral("请输入数字！");
 const QString kDigitsTitle = QStringLiteral("错误！");
@@ -114,6 +106,14 @@ QColor markColour(JudgeMark mark) {
 }
 
 }  // namespace
+
+SetupOutcome runSetupDialog(Evaluate &dialog) {
+    dialog.run();
+    SetupOutcome outcome;
+    outcome.cancelled = dialog.cancelled();
+    outcome.openFailed = dialog.openFailed();
+    return outcome;
+}
 
 Counting::Counting(CountingServices services, QWidget *parent)
     : QWidget(parent), m_services(std::move(services)) {
@@ -189,20 +189,20 @@ void Counting::buildControls() {
     }
 
     // Results.
-    m_frame2 = new QGroupBox(QStringLiteral("评审结果"), this);
-    m_frame2->setObjectName(QStringLiteral("Frame2"));
-    m_frame2->setGeometry(416, 42, 376, 158);
+    auto *frame2 = new QGroupBox(QStringLiteral("评审结果"), this);
+    frame2->setObjectName(QStringLiteral("Frame2"));
+    frame2->setGeometry(416, 42, 376, 158);
     QFont resultFont = suiteFont(QStringLiteral("宋体"), 10.5, false);
     auto makeResult = [&](const char *name, const QString &caption, int column, int row,
                           bool readOnly) {
-        auto *box = new QLineEdit(m_frame2);
+        auto *box = new QLineEdit(frame2);
         box->setObjectName(QLatin1String(name));
         box->setReadOnly(readOnly);
         box->setFont(resultFont);
         colourBox(box, kLightCyan, kMagenta);
         const int x = 10 + column * 184;
         const int y = 26 + row * 32;
-        QLabel *label = addCaption(m_frame2, caption, x, y + 5, box);
+        QLabel *label = addCaption(frame2, caption, x, y + 5, box);
         box->setGeometry(x + label->width() + 4, y, 172 - label->width() - 4, 28);
         return box;
     };
@@ -294,8 +294,8 @@ void Counting::buildControls() {
     connect(m_roster, &QPushButton::clicked, this, &Counting::switchJudgeLabels);
     connect(m_exit, &QPushButton::clicked, this, &Counting::exitClicked);
 
-    connect(m_item, qOverload<int>(&QComboBox::activated), this, &Counting::chooseItem);
-    connect(m_issue, qOverload<int>(&QComboBox::activated), this, &Counting::choosePublisher);
+    for (QComboBox *list : {m_item, m_issue})
+        connect(list, qOverload<int>(&QComboBox::activated), this, &Counting::chooseItem);
 
     // Confirmation of judge names, lying over the whole button row while names are edited.
     m_confirmNames = new QPushButton(kConfirmNames, this);
@@ -332,16 +332,10 @@ void Counting::buildControls() {
     m_startPanel->setObjectName(QStringLiteral("Text2"));
     m_startPanel->setFont(suiteFont(QStringLiteral("宋体"), 14.25));
     colourBox(m_startPanel, kLightGreen, kMagenta);
-    m_startPanel->setPlainText(QStringLiteral("现场评审子系统操作顺序\n\n") +
-                               startPanelLines().join(QChar('\n')));
-    QTextCursor heading(m_startPanel->document()->firstBlock());
-    QTextBlockFormat centred = heading.blockFormat();
-    centred.setAlignment(Qt::AlignHCenter);
-    heading.setBlockFormat(centred);
+    showOperatingOrder(m_startPanel, startPanelLines());
     // Tight lines, as the panel's face has in its own system, so the whole order fits.
     setTightLines(m_startPanel, 22);
     m_startPanel->setGeometry(4, 34, 792, 466);
-    m_startPanel->setAccessibleName(QStringLiteral("现场评审子系统操作顺序"));
     m_startPanel->raise();
 }
 
@@ -414,6 +408,10 @@ void Counting::storageError() {
 // --- lists and display ---
 
 void Counting::Combo_init() {
+    refillLists(0);
+}
+
+void Counting::refillLists(int position) {
     ReviewDatabase *db = reviewDatabase();
     if (!db || m_session.databasePath.isEmpty())
         return;
@@ -447,7 +445,9 @@ void Counting::Combo_init() {
     }
     m_item->addItems(names);
     m_issue->addItems(publishers);
-    selectPosition(0);
+    if (position == LastItem)
+        position = m_itemCount - 1;
+    selectPosition(position >= 0 && position < m_itemCount ? position : 0);
 }
 
 void Counting::selectPosition(int position) {
@@ -459,17 +459,7 @@ void Counting::selectPosition(int position) {
 }
 
 void Counting::chooseItem(int index) {
-    m_position = index < 0 ? 0 : index;
-    m_issue->setCurrentIndex(m_position);
-    ShowItem();
-    scanScores();
-}
-
-void Counting::choosePublisher(int index) {
-    m_position = index < 0 ? 0 : index;
-    m_item->setCurrentIndex(m_position);
-    ShowItem();
-    scanScores();
+    selectPosition(qMax(index, 0));
 }
 
 void Counting::updateRecordInformation() {
@@ -485,10 +475,8 @@ void Counting::updateRecordInformation() {
 
 void Counting::ShowItem() {
     ReviewDatabase *db = reviewDatabase();
-    if (!db)
-        return;
-    const std::optional<int> count = db->itemCount();
-    if (!count || *count == 0)
+    // Every change of the item table refills the lists, so the count read then still holds.
+    if (!db || m_itemCount == 0)
         return;
     updateRecordInformation();
     // A failure while displaying is not reported; what could be loaded is shown.
@@ -579,11 +567,10 @@ void Counting::setupClicked() {
     if (m_session.databasePath.isEmpty() || !reviewDatabase() || outcome.cancelled ||
         outcome.openFailed)
         return;
+    // The refill shows the first item and marks its scores.
     Combo_init();
     setJudgeLabels(JudgeRoster::numberLabels());
     m_namesShown = false;
-    ShowItem();
-    scanScores();
     for (QPushButton *button : {m_print, m_insert, m_delete, m_statistics, m_ranking, m_roster})
         button->setEnabled(true);
     centreThemeLabel();
@@ -621,11 +608,7 @@ void Counting::insertItem() {
         storageError();
         return;
     }
-    Combo_init();
-    if (m_itemCount > 0) {
-        m_item->setCurrentIndex(m_itemCount - 1);
-        chooseItem(m_itemCount - 1);
-    }
+    refillLists(LastItem);
     for (QLineEdit *box : m_judgeBoxes)
         box->clear();
 }
@@ -680,14 +663,13 @@ void Counting::runStatistics(StatisticsMode mode) {
     if (outcome.status != StatisticsOutcome::Status::Stored)
         return;
     // The item is shown again from storage, so the boxes show what was stored.
-    Combo_init();
-    if (outcome.position >= 0 && outcome.position < m_itemCount)
-        selectPosition(outcome.position);
+    refillLists(outcome.position);
 }
 
 void Counting::printClicked() {
     if (m_itemCount == 0) {
-        m_services.boxes->show(Icon::Exclamation, kPrintTitle, kPrintNothing);
+        // The same text as the spoken report's under its own title.
+        m_services.boxes->show(Icon::Exclamation, kPrintTitle, SpokenReportTexts::emptyDatabase());
         return;
     }
     if (m_services.print)
@@ -806,7 +788,7 @@ void Counting::switchJudgeLabels() {
 
 // --- mouse and keyboard ---
 
-bool Counting::judgeKeyPress(QLineEdit *, QKeyEvent *event) {
+bool Counting::judgeKeyPress(QKeyEvent *event) {
     if (m_editingNames)
         return false;
     const QString text = event->text();
@@ -874,16 +856,12 @@ void Counting::hideHint() {
 }
 
 bool Counting::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_frame3) {
+    if (watched == m_frame3 || watched == m_confirmNames) {
         // Entering counts too: the pointer may land on a judge box without crossing the frame.
         if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)
             hideHint();
-        return QWidget::eventFilter(watched, event);
-    }
-    if (watched == m_confirmNames) {
-        if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)
-            hideHint();
-        if (event->type() == QEvent::KeyPress && pressesButton(static_cast<QKeyEvent *>(event))) {
+        if (watched == m_confirmNames && event->type() == QEvent::KeyPress &&
+            pressesButton(static_cast<QKeyEvent *>(event))) {
             m_confirmNames->click();
             return true;
         }
@@ -900,7 +878,7 @@ bool Counting::eventFilter(QObject *watched, QEvent *event) {
     for (QLineEdit *box : m_judgeBoxes) {
         if (watched == box) {
             if (event->type() == QEvent::KeyPress)
-                return judgeKeyPress(box, static_cast<QKeyEvent *>(event));
+                return judgeKeyPress(static_cast<QKeyEvent *>(event));
             return QWidget::eventFilter(watched, event);
         }
     }

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <functional>
-#include <memory>
 
 #include "jury/reviewdb/evaluate.h"
 #include "jury/reviewdb/reviewdatabase.h"
@@ -27,6 +25,9 @@ struct SetupOutcome {
     bool cancelled = false;
     bool openFailed = false;
 };
+
+// Shows the setup dialog modally and tells how it closed.
+SetupOutcome runSetupDialog(Evaluate &dialog);
 
 class Counting;
 
@@ -85,8 +86,7 @@ public:
     void switchJudgeLabels();                 // left click on 切换评委
     void exitClicked();                       // 退出系统
     void showUserHelp();                      // right button on the background or on 初始设置
-    void chooseItem(int index);               // an entry of 评审项目 chosen
-    void choosePublisher(int index);          // an entry of 发布者 chosen
+    void chooseItem(int index);               // an entry of 评审项目 or 发布者 chosen
 
     bool namesShown() const { return m_namesShown; }
     bool editingNames() const { return m_editingNames; }
@@ -105,6 +105,10 @@ protected:
 private:
     void buildControls();
     void setTabOrder();
+    // Combo_init showing the item at `position` instead of the first (LastItem: the last one;
+    // a position outside the refilled lists: the first).
+    static constexpr int LastItem = -1;
+    void refillLists(int position);
     void showSheet(const ScoreSheet &sheet);
     void showMarks(const ScoreSheet &sheet);
     void scanScores();
@@ -113,7 +117,7 @@ private:
     void hideStartPanel();
     void showHint(QPushButton *button);
     void hideHint();
-    bool judgeKeyPress(QLineEdit *box, QKeyEvent *event);
+    bool judgeKeyPress(QKeyEvent *event);
     // The right-button variant of a button (also the Menu key and Shift+F10); false for a
     // button that has none.
     bool rightButtonAction(QPushButton *button);
@@ -135,7 +139,6 @@ private:
 
     QLabel *m_label1 = nullptr;
     QGroupBox *m_frame1 = nullptr;
-    QGroupBox *m_frame2 = nullptr;
     QGroupBox *m_frame3 = nullptr;
     QComboBox *m_item = nullptr;
     QComboBox *m_issue = nullptr;

@@ -15,14 +15,7 @@ void fillFrom(QString &box, const std::optional<float> &field) {
 }  // namespace
 
 ScoreScan LoadStoredItem(ScoreSheet &sheet, const ReviewItem &item, const QVector<ScoreRow> &rows) {
-    for (QString &judge : sheet.judges)
-        judge.clear();
-    sheet.highest.clear();
-    sheet.lowest.clear();
-    sheet.average.clear();
-    sheet.prior.clear();
-    sheet.additional.clear();
-    sheet.finalScore.clear();
+    sheet.clearScores();
 
     fillFrom(sheet.highest, item.highestScore);
     fillFrom(sheet.lowest, item.lowestScore);

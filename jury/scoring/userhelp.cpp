@@ -17,6 +17,16 @@ const QString kHeading = QStringLiteral("现场评审子系统操作顺序");
 
 }  // namespace
 
+QTextCursor showOperatingOrder(QTextEdit *box, const QStringList &lines) {
+    box->setAccessibleName(kHeading);
+    box->setPlainText(kHeading + QStringLiteral("\n\n") + lines.join(QChar('\n')));
+    QTextCursor heading(box->document()->firstBlock());
+    QTextBlockFormat centred = heading.blockFormat();
+    centred.setAlignment(Qt::AlignHCenter);
+    heading.setBlockFormat(centred);
+    return heading;
+}
+
 QStringList UserHelp::operatingOrderLines() {
     return {
         QStringLiteral(
@@ -56,17 +66,10 @@ UserHelp::UserHelp(std::function<void()> showHelp, QWidget *parent)
     setModal(true);
     setFont(suiteFont(QStringLiteral("宋体"), 10.5));
 
-    m_text = new QTextEdit(this);
-    m_text->setObjectName(QStringLiteral("Text1"));
-    m_text->setReadOnly(true);
-    m_text->setAccessibleName(kHeading);
-    m_text->setPlainText(kHeading + QStringLiteral("\n\n") +
-                         operatingOrderLines().join(QChar('\n')));
-    // The heading line stands centred.
-    QTextCursor cursor(m_text->document()->firstBlock());
-    QTextBlockFormat centred = cursor.blockFormat();
-    centred.setAlignment(Qt::AlignHCenter);
-    cursor.setBlockFormat(centred);
+    auto *text = new QTextEdit(this);
+    text->setObjectName(QStringLiteral("Text1"));
+    text->setReadOnly(true);
+    QTextCursor cursor = showOperatingOrder(text, operatingOrderLines());
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
     cursor.select(QTextCursor::BlockUnderCursor);
@@ -92,7 +95,7 @@ UserHelp::UserHelp(std::function<void()> showHelp, QWidget *parent)
     buttons->addWidget(okButton);
     buttons->addStretch();
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_text);
+    layout->addWidget(text);
     layout->addLayout(buttons);
 
     // A fixed size leaves the window manager no reason to offer a maximise box.

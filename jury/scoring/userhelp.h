@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QTextCursor>
 #include <functional>
 
-class QPushButton;
 class QTextEdit;
+
+// Fills a text box with the operating order: the centred heading 现场评审子系统操作顺序, an empty
+// line and `lines`. Returns a cursor on the heading.
+QTextCursor showOperatingOrder(QTextEdit *box, const QStringList &lines);
 
 // The operating-order dialog of the scoring window. Hidden, not destroyed, when closed.
 class UserHelp : public QDialog {
@@ -17,5 +21,4 @@ public:
 
 private:
     std::function<void()> m_showHelp;
-    QTextEdit *m_text = nullptr;
 };

@@ -60,11 +60,7 @@ struct CountingHarness {
                 evaluate->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(theme);
                 evaluate->findChild<QPushButton *>(dialogButton)->click();
             });
-            evaluate->run();
-            SetupOutcome outcome;
-            outcome.cancelled = evaluate->cancelled();
-            outcome.openFailed = evaluate->openFailed();
-            return outcome;
+            return runSetupDialog(*evaluate);
         };
         window = std::make_unique<Counting>(std::move(services));
         window->show();
@@ -96,6 +92,14 @@ struct CountingHarness {
     void typeScores(const QStringList &scores) {
         for (int i = 0; i < 20; ++i)
             judge(i)->setText(i < scores.size() ? scores[i] : QString());
+    }
+
+    // 数据统计 by mouse: the left button acts on its click, every other on its press.
+    void statistics(Qt::MouseButton mouseButton) {
+        if (mouseButton == Qt::LeftButton)
+            QTest::mouseClick(button("Command5"), mouseButton);
+        else
+            QTest::mousePress(button("Command5"), mouseButton);
     }
 
     // A user's choice of an entry in one of the two lists.

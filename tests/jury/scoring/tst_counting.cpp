@@ -58,6 +58,7 @@ private slots:
     void statistics();
     void statisticsFromKeyboardMenuKey();
     void statisticsRefusedWithoutScores();
+    void statisticsKeepsAMiddleItemShown();
     void judgeBoxKeys_data();
     void judgeBoxKeys();
     void hintPanel();
@@ -451,10 +452,7 @@ void TestCounting::statistics() {
     h.typeScores({"80", "85", "90", "95", "70"});
     h.box("Text6")->setText(QStringLiteral("88"));
     h.box("Text7")->setText(QStringLiteral("-1"));
-    if (button == Qt::LeftButton)
-        QTest::mouseClick(h.button("Command5"), button);
-    else
-        QTest::mousePress(h.button("Command5"), button);
+    h.statistics(button);
     QVERIFY2(h.boxes.shown.isEmpty(), qPrintable(h.takeTexts().join('|')));
 
     // Shown again from storage.
@@ -509,6 +507,25 @@ void TestCounting::statisticsFromKeyboardMenuKey() {
     // Shift+F10 is the other context-menu key.
     QTest::keyClick(h.button("Command5"), Qt::Key_F10, Qt::ShiftModifier);
     QCOMPARE(h.box("Text5")->text(), QStringLiteral("82"));
+}
+
+void TestCounting::statisticsKeepsAMiddleItemShown() {
+    CountingHarness h;
+    h.setup();
+    for (const QString &name : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")})
+        h.insert(name, QStringLiteral("某人"));
+    h.choose("Item", 1);
+    h.typeScores({"70", "80", "90"});
+    h.statistics(Qt::LeftButton);
+    QVERIFY2(h.boxes.shown.isEmpty(), qPrintable(h.takeTexts().join('|')));
+    // The lists are refilled, and the item scored stays on display: neither the first nor the
+    // last.
+    QCOMPARE(h.window->currentPosition(), 1);
+    QCOMPARE(h.list("Item")->currentText(), QStringLiteral("乙"));
+    QCOMPARE(h.list("Item")->count(), 3);
+    QCOMPARE(h.box("Text1")->text(), QStringLiteral("【评审-20160309-01.mdb】2/3"));
+    QCOMPARE(h.box("Text8")->text(), QStringLiteral("48"));
+    QCOMPARE(h.judge(2)->text(), QStringLiteral("90"));
 }
 
 void TestCounting::statisticsRefusedWithoutScores() {

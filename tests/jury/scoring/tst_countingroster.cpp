@@ -152,10 +152,7 @@ void TestCountingRoster::spokenReport() {
     h.typeScores({"80", "85", "90", "95", "70"});
     h.box("Text6")->setText(QStringLiteral("88"));
     h.box("Text7")->setText(QStringLiteral("-1"));
-    if (statisticsButton == Qt::LeftButton)
-        QTest::mouseClick(h.button("Command5"), statisticsButton);
-    else
-        QTest::mousePress(h.button("Command5"), statisticsButton);
+    h.statistics(statisticsButton);
     h.wave.calls.clear();
     QTest::mousePress(h.button("Command2"), Qt::RightButton);
     QVERIFY2(h.boxes.shown.isEmpty(), qPrintable(h.takeTexts().join('|')));

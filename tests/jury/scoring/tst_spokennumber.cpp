@@ -9,6 +9,15 @@
 
 namespace {
 
+// The clip player of the spoken report over fakes.
+struct PlayerFakes {
+    FakeWavePlayer wave;
+    FakeClock clock;
+    FakeWaiter waiter{clock};
+    FakeMessageBoxes boxes;
+    ClipPlayer player{ClipPlayer::Variant::JuryCurfew, wave, clock, waiter, boxes};
+};
+
 // Clip names written short: "9" for 9.wav, "10" for 10.wav, "point", "minus", "scope", "sum"…
 QStringList clips(const QString &shortNames) {
     QStringList names;
@@ -119,19 +128,15 @@ void TestSpokenNumber::announcement() {
 }
 
 void TestSpokenNumber::announceResultPlaysInOrder() {
-    FakeWavePlayer wave;
-    FakeClock clock;
-    FakeWaiter waiter(clock);
-    FakeMessageBoxes boxes;
-    ClipPlayer player(ClipPlayer::Variant::JuryCurfew, wave, clock, waiter, boxes);
+    PlayerFakes f;
 
     ScoreSheet sheet = resultSheet(QStringLiteral("否"), QStringLiteral("否"));
     sheet.additional = QStringLiteral("0");
     sheet.finalScore = QStringLiteral("100");
-    AnnounceResult(sheet, 3, QStringLiteral("/opt/jury/"), player, boxes);
+    AnnounceResult(sheet, 3, QStringLiteral("/opt/jury/"), f.player, f.boxes);
 
     QStringList opened;
-    for (const QString &call : wave.calls) {
+    for (const QString &call : f.wave.calls) {
         if (call.startsWith(QLatin1String("open:")))
             opened << call.mid(5);
     }
@@ -140,30 +145,26 @@ void TestSpokenNumber::announceResultPlaysInOrder() {
          clips("avg 8 10 5 scope fri 8 10 8 scope add 0 scope sum 1 100 scope"))
         expected << QStringLiteral("/opt/jury/") + clip;
     QCOMPARE(opened, expected);
-    QVERIFY(boxes.shown.isEmpty());
+    QVERIFY(f.boxes.shown.isEmpty());
     // Each clip is waited for before the next one starts.
-    QCOMPARE(waiter.holds.size() >= expected.size(), true);
+    QCOMPARE(f.waiter.holds.size() >= expected.size(), true);
 }
 
 void TestSpokenNumber::announceResultGoesOnPastAMissingClip() {
-    FakeWavePlayer wave;
-    FakeClock clock;
-    FakeWaiter waiter(clock);
-    FakeMessageBoxes boxes;
-    ClipPlayer player(ClipPlayer::Variant::JuryCurfew, wave, clock, waiter, boxes);
-    wave.missing.insert(QStringLiteral("/a/10.wav"));
+    PlayerFakes f;
+    f.wave.missing.insert(QStringLiteral("/a/10.wav"));
 
     AnnounceResult(resultSheet(QStringLiteral("95"), QStringLiteral("70")), 1,
-                   QStringLiteral("/a/"), player, boxes);
+                   QStringLiteral("/a/"), f.player, f.boxes);
 
     int opens = 0;
-    for (const QString &call : wave.calls)
+    for (const QString &call : f.wave.calls)
         opens += call.startsWith(QLatin1String("open:")) ? 1 : 0;
     QCOMPARE(opens, clips(kWorkedExample).size());
     // One error box per failed clip (10.wav occurs five times), critical, the player's text.
-    QCOMPARE(boxes.shown.size(), 5);
-    QCOMPARE(boxes.shown.first().icon, MessageBoxes::Icon::Critical);
-    QVERIFY(boxes.shown.first().text.contains(QStringLiteral("/a/10.wav")));
+    QCOMPARE(f.boxes.shown.size(), 5);
+    QCOMPARE(f.boxes.shown.first().icon, MessageBoxes::Icon::Critical);
+    QVERIFY(f.boxes.shown.first().text.contains(QStringLiteral("/a/10.wav")));
 }
 
 void TestSpokenNumber::warnings_data() {
@@ -191,23 +192,19 @@ void TestSpokenNumber::warnings() {
     QFETCH(QStringList, texts);
     QFETCH(bool, plays);
 
-    FakeWavePlayer wave;
-    FakeClock clock;
-    FakeWaiter waiter(clock);
-    FakeMessageBoxes boxes;
-    ClipPlayer player(ClipPlayer::Variant::JuryCurfew, wave, clock, waiter, boxes);
+    PlayerFakes f;
     ScoreSheet sheet = resultSheet(QStringLiteral("否"), QStringLiteral("否"));
     sheet.finalScore = finalScore;
 
-    AnnounceResult(sheet, itemCount, QStringLiteral("/a/"), player, boxes);
+    AnnounceResult(sheet, itemCount, QStringLiteral("/a/"), f.player, f.boxes);
 
-    QCOMPARE(boxes.shown.size(), texts.size());
+    QCOMPARE(f.boxes.shown.size(), texts.size());
     for (int i = 0; i < texts.size(); ++i) {
-        QCOMPARE(boxes.shown.at(i).icon, MessageBoxes::Icon::Exclamation);
-        QCOMPARE(boxes.shown.at(i).title, QStringLiteral("语音报分错误"));
-        QCOMPARE(boxes.shown.at(i).text, texts.at(i));
+        QCOMPARE(f.boxes.shown.at(i).icon, MessageBoxes::Icon::Exclamation);
+        QCOMPARE(f.boxes.shown.at(i).title, QStringLiteral("语音报分错误"));
+        QCOMPARE(f.boxes.shown.at(i).text, texts.at(i));
     }
-    QCOMPARE(!wave.calls.isEmpty(), plays);
+    QCOMPARE(!f.wave.calls.isEmpty(), plays);
 }
 
 QTEST_GUILESS_MAIN(TestSpokenNumber)

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "examplesheets.h"
 #include "jury/reviewdb/reviewdatabase.h"
 #include "jury/scoring/numberrules.h"
 #include "jury/scoring/statistics.h"
@@ -8,15 +9,6 @@
 Q_DECLARE_METATYPE(StatisticsMode)
 
 namespace {
-
-ScoreSheet sheetWith(const QStringList &judges, const QString &prior, const QString &additional) {
-    ScoreSheet sheet;
-    for (int i = 0; i < judges.size(); ++i)
-        sheet.judges[i] = judges.at(i);
-    sheet.prior = prior;
-    sheet.additional = additional;
-    return sheet;
-}
 
 // 1-based number of the judge box carrying the mark, 0 for none; fails on a second one.
 int judgeMarked(const ScoreSheet &sheet, JudgeMark mark) {
@@ -65,8 +57,8 @@ void TestStatistics::compute_data() {
     QTest::addColumn<int>("red");
     QTest::addColumn<int>("yellow");
 
-    const QStringList five{"80", "85", "90", "95", "70"};
-    const QStringList ties{"86", "91", "77", "91", "77", "84"};
+    const QStringList &five = ExampleJudges::five;
+    const QStringList &ties = ExampleJudges::ties;
     const auto drop = StatisticsMode::DropExtremes;
     const auto plain = StatisticsMode::PlainAverage;
     // clang-format off

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "examplesheets.h"
 #include "jury/reviewdb/reviewdatabase.h"
 #include "jury/scoring/statisticsrun.h"
 #include "jury/scoring/storeditem.h"
@@ -59,14 +60,12 @@ void TestStatisticsRun::addItems(const QStringList &names) {
 }
 
 ScoreSheet TestStatisticsRun::sheetFor(int position, const QStringList &judges) {
-    ScoreSheet sheet;
+    ScoreSheet sheet = sheetWith(judges);
     const auto titles = m_db->listItems();
     if (titles && position < titles->size()) {
         sheet.itemName = titles->at(position).name;
         sheet.publisher = titles->at(position).publisher;
     }
-    for (int i = 0; i < judges.size(); ++i)
-        sheet.judges[i] = judges.at(i);
     return sheet;
 }
 
@@ -91,8 +90,8 @@ void TestStatisticsRun::storesAndRedisplays_data() {
     QTest::addColumn<QString>("shownAverage");
     QTest::addColumn<QString>("shownFinal");
 
-    const QStringList five{"80", "85", "90", "95", "70"};
-    const QStringList ties{"86", "91", "77", "91", "77", "84"};
+    const QStringList &five = ExampleJudges::five;
+    const QStringList &ties = ExampleJudges::ties;
     const auto drop = StatisticsMode::DropExtremes;
     const auto plain = StatisticsMode::PlainAverage;
     // clang-format off
