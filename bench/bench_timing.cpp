@@ -19,11 +19,11 @@
 #include "shared/audio/eventholdwaiter.h"
 #include "shared/audio/qtwaveplayer.h"
 #include "shared/audio/steadyclock.h"
+#include "shared/audio/wallclock.h"
 #include "shared/desktop/appdir.h"
 #include "shared/desktop/qtmessageboxes.h"
 #include "timing/frmtiming.h"
 #include "timing/meetingtimer.h"
-#include "timing/wallclock.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -23,12 +22,12 @@
 
 #include "gaplabel.h"
 #include "shared/audio/clipplayer.h"
+#include "shared/audio/wallclock.h"
 #include "shared/desktop/help.h"
 #include "shared/desktop/messageboxes.h"
 #include "shared/desktop/programsetup.h"
 #include "shared/desktop/traypresence.h"
 #include "updownbuttons.h"
-#include "wallclock.h"
 
 namespace {
 
@@ -132,7 +131,6 @@ FrmTiming::FrmTiming(ClipPlayer &player, MessageBoxes &boxes, MonotonicClock &cl
         t->setInterval(1000);
     m_timer1->start();
     m_timer.initialise();
-    setTrayTip(kTipPrefix + m_text4->text());
 
     setFixedSize(sizeHint());
 }
@@ -384,18 +382,8 @@ void FrmTiming::clockTick() {
     const QDateTime now = m_wallClock.now();
     m_label5->setText(QLocale::system().toString(now.date(), QLocale::ShortFormat) +
                       now.time().toString(QStringLiteral("【HH:mm:ss】")));
-    if (isMinimized()) {
-        // Off the task bar only while the icon can bring it back: should the notification area
-        // go away, the window returns to the task bar, still minimised.
-        if (m_tray->trayAvailable())
-            hide();
-        else if (isHidden())
-            showMinimized();
-        setWindowTitle(m_text4->text());
-    } else {
-        show();
-        setWindowTitle(kShownCaption);
-    }
+    m_tray->followWindowState();
+    setWindowTitle(isMinimized() ? m_text4->text() : kShownCaption);
     setTrayTip(kTipPrefix + m_text4->text());
     if (m_timer.exitRequested())
         m_quit();
@@ -579,10 +567,4 @@ void FrmTiming::mousePressEvent(QMouseEvent *event) {
         return;
     }
     QWidget::mousePressEvent(event);
-}
-
-// The close box minimises; the clock tick then takes the window off the task bar.
-void FrmTiming::closeEvent(QCloseEvent *event) {
-    event->ignore();
-    showMinimized();
 }

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "shared/audio/monotonicclock.h"
+#include "shared/audio/wallclock.h"
 #include "shared/desktop/messageboxes.h"
-#include "wallclock.h"
 
 namespace {
 
@@ -202,18 +202,23 @@ void MeetingTimer::countRunningSecond() {
     // A count held at its 16-bit top gives no notice twice.
     if (!moved)
         return;
-    const MeetingSettings settings = m_host.readSettings();
-    if (m_elapsedSeconds == m_totalSeconds / 2.0) {
-        if (settings.halfSound)
-            m_host.playWave(m_halfClip);
-        if (settings.halfFlash)
-            m_host.flashForm();
-    }
-    if (m_elapsedSeconds == m_noticeSecond) {
-        if (settings.advanceSound)
-            m_host.playWave(m_advanceClip);
-        if (settings.advanceFlash)
-            m_host.flashForm();
+    const bool half = m_elapsedSeconds == m_totalSeconds / 2.0;
+    const bool advance = m_elapsedSeconds == m_noticeSecond;
+    // The switches matter only on a second that has a notice of its own.
+    if (half || advance) {
+        const MeetingSettings settings = m_host.readSettings();
+        if (half) {
+            if (settings.halfSound)
+                m_host.playWave(m_halfClip);
+            if (settings.halfFlash)
+                m_host.flashForm();
+        }
+        if (advance) {
+            if (settings.advanceSound)
+                m_host.playWave(m_advanceClip);
+            if (settings.advanceFlash)
+                m_host.flashForm();
+        }
     }
     if (m_elapsedSeconds == m_totalSeconds) {
         m_host.playWave(m_timeUpClip);

@@ -9,9 +9,9 @@
 #include "shared/audio/eventholdwaiter.h"
 #include "shared/audio/qtwaveplayer.h"
 #include "shared/audio/steadyclock.h"
+#include "shared/audio/wallclock.h"
 #include "shared/desktop/appdir.h"
 #include "shared/desktop/qtmessageboxes.h"
-#include "wallclock.h"
 
 namespace {
 

@@ -47,7 +47,9 @@ QAction *TrayPresence::addExitItem(const QString &name, const QString &caption) 
 }
 
 void TrayPresence::setTip(const QString &tip) {
-    m_icon->setToolTip(tip);
+    // Timing rewrites the tip every second; the desktop hears only of a changed text.
+    if (m_icon->toolTip() != tip)
+        m_icon->setToolTip(tip);
 }
 
 QString TrayPresence::tip() const {
@@ -82,8 +84,13 @@ void TrayPresence::followWindowState() {
     if (!m_window)
         return;
     if (m_window->isMinimized()) {
-        if (m_window->isVisible() && trayAvailable())
+        // Off the task bar only while the icon can bring it back: should the notification area
+        // go away, a hidden window returns to the task bar, still minimised.
+        const bool tray = trayAvailable();
+        if (m_window->isVisible() && tray)
             m_window->hide();
+        else if (!m_window->isVisible() && !tray)
+            m_window->showMinimized();
     } else if (!m_window->isVisible()) {
         m_window->show();
     }

@@ -45,8 +45,9 @@ public:
     // its items (among them "退出系统") stay within reach.
     void setHideOnClose(bool on);
     // A minimised window is made invisible (off the task bar), a window in normal state visible.
-    // Where there is no notification area the window is never hidden. Curfew calls this from its
-    // resize handler, Timing from its clock tick.
+    // Where there is no notification area the window is never hidden, and one hidden before the
+    // area went away comes back to the task bar minimised. Curfew calls this from its resize
+    // handler, Timing from its clock tick.
     void followWindowState();
 
     // What the icon does on a click: double click restores the window; the right button's menu is

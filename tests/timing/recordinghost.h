@@ -5,13 +5,6 @@
 #include <QStringList>
 
 #include "timing/meetingtimerhost.h"
-#include "timing/wallclock.h"
-
-class FakeWallClock : public WallClock {
-public:
-    QDateTime time = QDateTime(QDate(2026, 3, 14), QTime(14, 5, 9));
-    QDateTime now() const override { return time; }
-};
 
 // Keeps what the meeting timer shows, as the window would, and records every call in order.
 class RecordingHost : public MeetingTimerHost {

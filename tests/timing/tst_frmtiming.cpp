@@ -53,28 +53,6 @@ void typeText(QWidget *w, const QString &text) {
 
 }  // namespace
 
-// The fake hold, with a look at the window at each hold.
-struct ProbeWaiter : Waiter {
-    explicit ProbeWaiter(FakeWaiter &inner) : inner(inner) {}
-    FakeWaiter &inner;
-    std::function<void(qint64)> onHold;
-    void holdFor(qint64 ms) override {
-        if (onHold)
-            onHold(ms);
-        inner.holdFor(ms);
-    }
-};
-
-// Message boxes that let the test act while one is open, as the window system's timers would.
-struct OpenBoxes : FakeMessageBoxes {
-    std::function<void()> whileOpen;
-    bool ask(Icon icon, const QString &title, const QString &text, bool defaultYes) override {
-        if (whileOpen)
-            whileOpen();
-        return FakeMessageBoxes::ask(icon, title, text, defaultYes);
-    }
-};
-
 // Delivers one timeout of a running window timer.
 void fire(QTimer *timer) {
     QVERIFY(timer->isActive());
@@ -85,11 +63,10 @@ void fire(QTimer *timer) {
 struct WindowRig {
     FakeClock clock;
     FakeWaiter waiter{clock};
-    ProbeWaiter probe{waiter};
     FakeWavePlayer wave;
-    OpenBoxes boxes;
+    FakeMessageBoxes boxes;
     FakeWallClock wall;
-    ClipPlayer player{ClipPlayer::Variant::Timing, wave, clock, probe, boxes};
+    ClipPlayer player{ClipPlayer::Variant::Timing, wave, clock, waiter, boxes};
     TestableFrmTiming window{player, boxes, clock, wall, kAppDir, testIcon()};
     int helpCount = 0;
     int quitCount = 0;
@@ -649,7 +626,7 @@ void TestFrmTiming::flashShowsAndMinimisesThreeTimes() {
         else
             rig.window.show();
         QStringList seen;
-        rig.probe.onHold = [&](qint64 ms) {
+        rig.waiter.onHold = [&](qint64 ms) {
             seen << QStringLiteral("%1 %2 %3")
                         .arg(ms)
                         .arg(rig.window.isMinimized() ? "minimised" : "normal")

@@ -13,6 +13,7 @@ private slots:
     void closeBoxMinimisesAndKeepsTheProgram();
     void withoutTrayTheCloseBoxOffersTheMenu();
     void withoutTrayTheMinimisedWindowStaysReachable();
+    void hiddenWindowReturnsWhenTheTrayGoesAway();
     void normalWindowIsMadeVisible();
     void doubleClickRestoresTheWindow();
     void otherClicksDoNothing();
@@ -86,6 +87,21 @@ void TestTrayPresence::withoutTrayTheMinimisedWindowStaysReachable() {
     TrayPresence tray(&window, QIcon(), "tip", "caption");
     tray.setTrayCheck([] { return false; });
     window.showMinimized();
+    tray.followWindowState();
+    QVERIFY(window.isVisible());
+    QVERIFY(window.isMinimized());
+}
+
+// Hidden in the notification area when that goes away: back on the task bar, still minimised.
+void TestTrayPresence::hiddenWindowReturnsWhenTheTrayGoesAway() {
+    QWidget window;
+    TrayPresence tray(&window, QIcon(), "tip", "caption");
+    bool present = true;
+    tray.setTrayCheck([&] { return present; });
+    window.showMinimized();
+    tray.followWindowState();
+    QVERIFY(window.isHidden());
+    present = false;
     tray.followWindowState();
     QVERIFY(window.isVisible());
     QVERIFY(window.isMinimized());
