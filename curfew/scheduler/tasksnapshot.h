@@ -4,8 +4,7 @@
 
 #include <QString>
 
-// How reminders are given (the option group "８、提醒方式").
-enum class ReminderMode { Voice, Blink, Both };
+#include "curfew/actions/remindermode.h"
 
 // One task row of the window as it stands: its tick box, its action list and its time fields.
 // Rows 0-4 carry hours, minutes and seconds in fields[0..2]; row 5 (idle) carries its minutes in

@@ -1,0 +1,117 @@
+#include "procprocesscontrol.h"
+
+#include <algorithm>
+
+#include <QFile>
+#include <QThread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString baseName(const QByteArray &path) {
+    const int cut = path.lastIndexOf('/');
+    return QString::fromLocal8Bit(path.mid(cut + 1));
+}
+
+QString nameOf(int procFd, const char *pid) {
+    char link[4096];
+    const QByteArray exe = QByteArray(pid) + "/exe";
+    const ssize_t n = readlinkat(procFd, exe.constData(), link, sizeof link);
+    if (n > 0) {
+        QByteArray target(link, int(n));
+        if (target.endsWith(" (deleted)"))
+            target.chop(10);
+        return baseName(target);
+    }
+    // No executable to read (for example a process of another namespace): the command line.
+    const QByteArray cmdline = QByteArray(pid) + "/cmdline";
+    const int fd = openat(procFd, cmdline.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    char buffer[4096];
+    const ssize_t got = read(fd, buffer, sizeof buffer - 1);
+    close(fd);
+    if (got <= 0)
+        return QString();
+    buffer[got] = '\0';
+    QByteArray first(buffer);  // up to the first NUL
+    const int blank = first.indexOf(' ');
+    if (blank > 0 && QByteArray(buffer, int(got)).count('\0') <= 1)
+        first.truncate(blank);  // a command line rewritten into one text
+    return baseName(first);
+}
+
+}  // namespace
+
+ProcProcessControl::ProcProcessControl(const QString &procRoot)
+    : m_root(QFile::encodeName(procRoot)) {}
+
+QList<ProcessInfo> ProcProcessControl::ownProcesses() {
+    QList<ProcessInfo> result;
+    DIR *dir = opendir(m_root.constData());
+    if (!dir)
+        return result;
+    const int fd = dirfd(dir);
+    const uid_t me = getuid();
+    const pid_t self = getpid();
+    while (const dirent *entry = readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] < '1' || name[0] > '9')
+            continue;
+        char *end = nullptr;
+        const long long pid = strtoll(name, &end, 10);
+        if (*end != '\0' || pid == self)
+            continue;
+        struct stat st;
+        if (fstatat(fd, name, &st, 0) != 0 || st.st_uid != me)
+            continue;
+        const QString exe = nameOf(fd, name);
+        if (!exe.isEmpty())
+            result.append({pid, exe});
+    }
+    closedir(dir);
+    std::sort(result.begin(), result.end(),
+              [](const ProcessInfo &a, const ProcessInfo &b) { return a.pid < b.pid; });
+    return result;
+}
+
+bool ProcProcessControl::isOwnAndAlive(qint64 pid) const {
+    const QByteArray dir = m_root + '/' + QByteArray::number(pid);
+    struct stat st;
+    if (stat(dir.constData(), &st) != 0 || st.st_uid != getuid())
+        return false;
+    QFile statFile(QFile::decodeName(dir + "/stat"));
+    if (!statFile.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = statFile.readAll();
+    const int paren = line.lastIndexOf(')');
+    if (paren < 0 || paren + 2 >= line.size())
+        return false;
+    const char state = line.at(paren + 2);
+    return state != 'Z' && state != 'X';
+}
+
+bool ProcProcessControl::requestEnd(qint64 pid) {
+    if (pid <= 0 || pid == getpid() || !isOwnAndAlive(pid))
+        return false;
+    return ::kill(pid_t(pid), SIGTERM) == 0;
+}
+
+bool ProcProcessControl::kill(qint64 pid) {
+    if (pid <= 0 || pid == getpid() || !isOwnAndAlive(pid))
+        return false;
+    if (::kill(pid_t(pid), SIGKILL) != 0)
+        return false;
+    // SIGKILL cannot be caught; the process is gone (or a zombie) within moments.
+    for (int i = 0; i < 200; ++i) {
+        if (!isOwnAndAlive(pid))
+            return true;
+        QThread::usleep(5000);
+    }
+    return false;
+}
