@@ -18,7 +18,8 @@ QString baseName(const QByteArray &path) {
     return QString::fromLocal8Bit(path.mid(cut + 1));
 }
 
-QString nameOf(int procFd, const char *pid) {
+// The file name of a process's executable; with a folder, only executables in that folder count.
+QString nameOf(int procFd, const char *pid, const QByteArray &folder) {
     char link[4096];
     const QByteArray exe = QByteArray(pid) + "/exe";
     const ssize_t n = readlinkat(procFd, exe.constData(), link, sizeof link);
@@ -26,8 +27,13 @@ QString nameOf(int procFd, const char *pid) {
         QByteArray target(link, int(n));
         if (target.endsWith(" (deleted)"))
             target.chop(10);
+        if (!folder.isEmpty() &&
+            (!target.startsWith(folder) || target.indexOf('/', folder.size()) >= 0))
+            return QString();
         return baseName(target);
     }
+    if (!folder.isEmpty())
+        return QString();
     // No executable to read (for example a process of another namespace): the command line.
     const QByteArray cmdline = QByteArray(pid) + "/cmdline";
     const int fd = openat(procFd, cmdline.constData(), O_RDONLY | O_CLOEXEC);
@@ -48,12 +54,19 @@ QString nameOf(int procFd, const char *pid) {
 
 }  // namespace
 
-ProcProcessControl::ProcProcessControl(const QString &procRoot)
-    : m_root(QFile::encodeName(procRoot)) {}
+namespace {
+const QByteArray kProc = QByteArrayLiteral("/proc");
+}
+
+ProcProcessControl::ProcProcessControl() = default;
+
+ProcProcessControl::ProcProcessControl(const QString &folder)
+    : m_folder(QFile::encodeName(folder.endsWith(QLatin1Char('/')) ? folder
+                                                                   : folder + QLatin1Char('/'))) {}
 
 QList<ProcessInfo> ProcProcessControl::ownProcesses() {
     QList<ProcessInfo> result;
-    DIR *dir = opendir(m_root.constData());
+    DIR *dir = opendir(kProc.constData());
     if (!dir)
         return result;
     const int fd = dirfd(dir);
@@ -70,7 +83,7 @@ QList<ProcessInfo> ProcProcessControl::ownProcesses() {
         struct stat st;
         if (fstatat(fd, name, &st, 0) != 0 || st.st_uid != me)
             continue;
-        const QString exe = nameOf(fd, name);
+        const QString exe = nameOf(fd, name, m_folder);
         if (!exe.isEmpty())
             result.append({pid, exe});
     }
@@ -81,7 +94,7 @@ QList<ProcessInfo> ProcProcessControl::ownProcesses() {
 }
 
 bool ProcProcessControl::isOwnAndAlive(qint64 pid) const {
-    const QByteArray dir = m_root + '/' + QByteArray::number(pid);
+    const QByteArray dir = kProc + '/' + QByteArray::number(pid);
     struct stat st;
     if (stat(dir.constData(), &st) != 0 || st.st_uid != getuid())
         return false;

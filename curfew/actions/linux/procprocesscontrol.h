@@ -8,7 +8,9 @@
 // walk and one link read per own process.
 class ProcProcessControl : public ProcessControl {
 public:
-    explicit ProcProcessControl(const QString &procRoot = QStringLiteral("/proc"));
+    ProcProcessControl();
+    // Only processes whose executable lies in `folder` (tests use their own temporary folder).
+    explicit ProcProcessControl(const QString &folder);
 
     QList<ProcessInfo> ownProcesses() override;
     bool requestEnd(qint64 pid) override;
@@ -18,5 +20,5 @@ private:
     // Whether the process is still ours and alive (not gone, not a zombie).
     bool isOwnAndAlive(qint64 pid) const;
 
-    QByteArray m_root;
+    QByteArray m_folder;
 };
