@@ -16,8 +16,9 @@ const QString kLogindLabel = QStringLiteral("系统的电源与会话服务（sy
 LinuxPowerSession::LinuxPowerSession()
     : LinuxPowerSession(QDBusConnection::systemBus(), QDBusConnection::sessionBus()) {}
 
-LinuxPowerSession::LinuxPowerSession(const QDBusConnection &system, const QDBusConnection &session)
-    : m_system(system), m_session(session) {}
+LinuxPowerSession::LinuxPowerSession(const QDBusConnection &system, const QDBusConnection &session,
+                                     const QStringList &lockCommand)
+    : m_system(system), m_session(session), m_lockCommand(lockCommand) {}
 
 QString LinuxPowerSession::ownSessionId() {
     return qEnvironmentVariable("XDG_SESSION_ID");
@@ -53,7 +54,7 @@ ActionOutcome LinuxPowerSession::lock() {
         return ActionOutcome::done();
 
     QProcess process;
-    process.start(QStringLiteral("xdg-screensaver"), {QStringLiteral("lock")});
+    process.start(m_lockCommand.value(0), m_lockCommand.mid(1));
     if (!process.waitForStarted(5000))
         return ActionOutcome::refused(QStringLiteral("没有找到可以锁定屏幕的桌面服务"));
     if (!process.waitForFinished(15000)) {

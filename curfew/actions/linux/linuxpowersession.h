@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QStringList>
 
 #include "curfew/actions/powersession.h"
 
@@ -14,7 +15,10 @@
 class LinuxPowerSession : public PowerSession {
 public:
     LinuxPowerSession();
-    LinuxPowerSession(const QDBusConnection &system, const QDBusConnection &session);
+    // lockCommand: the program that locks the screen where no service does.
+    LinuxPowerSession(const QDBusConnection &system, const QDBusConnection &session,
+                      const QStringList &lockCommand = {QStringLiteral("xdg-screensaver"),
+                                                        QStringLiteral("lock")});
 
     ActionOutcome powerOff() override;
     ActionOutcome reboot() override;
@@ -29,4 +33,5 @@ private:
 
     QDBusConnection m_system;
     QDBusConnection m_session;
+    QStringList m_lockCommand;
 };
