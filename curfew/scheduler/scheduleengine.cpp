@@ -44,6 +44,14 @@ bool readTime(const TaskRowSettings &row, QTime *time) {
     return true;
 }
 
+qint64 wallSeconds(const QDate &date, const QTime &time) {
+    return date.toJulianDay() * 86400 + time.msecsSinceStartOfDay() / 1000;
+}
+
+qint64 floorDiv(qint64 a, qint64 b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
 bool isOldSystem(const QString &osName) {
     return osName == QLatin1String("Windows 95") || osName == QLatin1String("Windows 98");
 }
@@ -117,9 +125,9 @@ void ScheduleEngine::writeLine(int row, const QString &text) {
 
 void ScheduleEngine::tick() {
     const TaskSnapshot s = m_host.readSnapshot();
-    QDateTime now = m_wallClock.now();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    m_now = now;
+    const QDateTime now = m_wallClock.now();
+    m_today = now.date();
+    m_now = wallSeconds(m_today, now.time());
     m_nowMs = m_clock.nowMs();
 
     if (exceptionTick(s)) {
@@ -161,12 +169,12 @@ bool ScheduleEngine::exceptionTick(const TaskSnapshot &s) {
     return true;
 }
 
-bool ScheduleEngine::missedSincePreviousTick(const QDateTime &due) const {
-    return m_previousTick.isValid() && due > m_previousTick && due < m_now &&
-           due.secsTo(m_now) <= kCatchUpSeconds;
+bool ScheduleEngine::missedSincePreviousTick(qint64 due) const {
+    return m_previousTick != kNever && due > m_previousTick && due < m_now &&
+           m_now - due <= kCatchUpSeconds;
 }
 
-void ScheduleEngine::markReminderDue(int row, const QDateTime &occurrence) {
+void ScheduleEngine::markReminderDue(int row, qint64 occurrence) {
     if (row < 4) {
         if (m_remindedFor[row] == occurrence)
             return;
@@ -178,7 +186,7 @@ void ScheduleEngine::markReminderDue(int row, const QDateTime &occurrence) {
     m_reminderDue = true;
 }
 
-void ScheduleEngine::fire(int row, const QDateTime &occurrence) {
+void ScheduleEngine::fire(int row, qint64 occurrence) {
     if (row < 4) {
         if (m_firedFor[row] == occurrence)
             return;
@@ -193,11 +201,15 @@ void ScheduleEngine::fire(int row, const QDateTime &occurrence) {
 
 void ScheduleEngine::runTaskOnce(const TaskSnapshot &s) {
     const TaskRowSettings &row = s.rows[0];
-    const QDate date = parseTaskDate(s.taskDate);
+    if (s.taskDate != m_taskDateText || !m_taskDate.isValid()) {
+        m_taskDateText = s.taskDate;
+        m_taskDate = parseTaskDate(s.taskDate);
+    }
+    const QDate date = m_taskDate;
     QTime time;
     if (!date.isValid() || !readTime(row, &time))
         return;
-    const QDateTime due(date, time);
+    const qint64 due = wallSeconds(date, time);
 
     if (m_now > due) {
         writeLine(0,
@@ -207,11 +219,9 @@ void ScheduleEngine::runTaskOnce(const TaskSnapshot &s) {
         return;
     }
 
-    const QDateTime nowHour(m_now.date(), QTime(m_now.time().hour(), 0));
-    const QDateTime dueHour(date, QTime(time.hour(), 0));
-    if (nowHour.secsTo(dueHour) / 3600 > 24) {
-        const qint64 untilMidnight = m_now.secsTo(QDateTime(date, QTime(0, 0)));
-        const qint64 days = static_cast<qint64>(std::floor(untilMidnight / 86400.0));
+    // Hour boundaries between now and the due moment; beyond a day only whole days are shown.
+    if (due / 3600 - m_now / 3600 > 24) {
+        const qint64 days = floorDiv(date.toJulianDay() * 86400 - m_now, 86400);
         const QString line = QStringLiteral("若钩选此项，则再过 ") + QString::number(days) +
                              QStringLiteral(" 天以上，执行") + quoted(row.action) +
                              targetSuffix(row);
@@ -219,7 +229,7 @@ void ScheduleEngine::runTaskOnce(const TaskSnapshot &s) {
         return;
     }
 
-    const qint64 d = m_now.secsTo(due);
+    const qint64 d = due - m_now;
     const QString line = countdownLine(d, row.action) + targetSuffix(row);
     if (!row.ticked) {
         writeLine(0, line);
@@ -237,8 +247,8 @@ void ScheduleEngine::runDailyTask(const TaskSnapshot &s, int rowIndex) {
     QTime time;
     if (!readTime(row, &time))
         return;
-    const QDateTime due(m_now.date(), time);
-    const qint64 u = m_now.secsTo(due);
+    const qint64 due = wallSeconds(m_today, time);
+    const qint64 u = due - m_now;
     const QString line = countdownLine(u >= 0 ? u : 86400 + u, row.action) + targetSuffix(row);
     if (!row.ticked) {
         writeLine(rowIndex, line);
@@ -275,9 +285,9 @@ void ScheduleEngine::runRepeatingTask(const TaskSnapshot &s) {
     }
     writeLine(4, tickedForm(line));
     if (r == m_advanceSeconds)
-        markReminderDue(4, QDateTime());
+        markReminderDue(4, 0);
     if (r == 0)
-        fire(4, QDateTime());
+        fire(4, 0);
 }
 
 void ScheduleEngine::runIdleTask(const TaskSnapshot &s) {

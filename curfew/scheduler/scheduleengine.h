@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 
 #include <QDateTime>
 #include <QString>
@@ -59,9 +60,9 @@ private:
     void giveAdvanceReminder(const TaskSnapshot &s);
 
     // Whether a due moment passed after the previous tick without being fired.
-    bool missedSincePreviousTick(const QDateTime &due) const;
-    void markReminderDue(int row, const QDateTime &occurrence);
-    void fire(int row, const QDateTime &occurrence);
+    bool missedSincePreviousTick(qint64 due) const;
+    void markReminderDue(int row, qint64 occurrence);
+    void fire(int row, qint64 occurrence);
     void writeLine(int row, const QString &text);
     void remindByMode(ReminderMode mode, const QString &clip);
 
@@ -71,11 +72,14 @@ private:
     IdleTimeSource &m_idle;
     QString m_appDir;
 
-    // The current tick's time of day (whole seconds) and monotonic reading, and the previous
-    // tick's time of day.
-    QDateTime m_now;
+    // Times of day are counted in local wall-clock seconds (day number × 86400 + second of the
+    // day), as the clock shows them: the current tick's, the previous tick's, and the monotonic
+    // reading of the current tick.
+    static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
+    QDate m_today;
+    qint64 m_now = 0;
+    qint64 m_previousTick = kNever;
     qint64 m_nowMs = 0;
-    QDateTime m_previousTick;
 
     int m_advanceSeconds = 180;
     bool m_reminderDue = false;
@@ -90,8 +94,12 @@ private:
     bool m_idleAdvanceGiven = false;
 
     // Per task row 0-3: the occurrence last fired and the occurrence last reminded of.
-    std::array<QDateTime, 4> m_firedFor;
-    std::array<QDateTime, 4> m_remindedFor;
+    std::array<qint64, 4> m_firedFor{kNever, kNever, kNever, kNever};
+    std::array<qint64, 4> m_remindedFor{kNever, kNever, kNever, kNever};
+
+    // The task date box as last read, and its date.
+    QString m_taskDateText;
+    QDate m_taskDate;
 
     std::array<QString, 6> m_notice;
     std::array<qint64, 6> m_noticeUntilMs{};
