@@ -5,7 +5,9 @@
 
 #include "curfew/actions/linux/linuxidletimesource.h"
 #include "curfew/actions/linux/linuxpowersession.h"
+#include "curfew/actions/linux/linuxsystemservices.h"
 #include "curfew/actions/linux/networkmanagercontrol.h"
+#include "mock/fakesystemservices.h"
 
 // The Linux services against python-dbusmock doubles on a private bus (see private_bus.sh), each
 // call checked in the double's call log.
@@ -315,13 +317,29 @@ void TestLinuxServices::networkOffAndActiveConnections() {
 }
 
 void TestLinuxServices::networkManagerMissing() {
-    NetworkManagerControl network;
+    LinuxSystemServices system;
     QString error;
-    QVERIFY(network.activeConnectionNames(&error).isEmpty());
+    QVERIFY(system.network.activeConnectionNames(&error).isEmpty());
     QCOMPARE(error, QStringLiteral("网络管理服务（NetworkManager）不可用"));
-    const ActionOutcome outcome = network.setNetworkingEnabled(false);
+    const ActionOutcome outcome = system.network.setNetworkingEnabled(false);
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.reason, QStringLiteral("网络管理服务（NetworkManager）不可用"));
+
+    // The task's status line says so.
+    ActionJournal journal;
+    RecordingTaskActionHost host(journal);
+    ExecuteTask({0,
+                 QStringLiteral("断开网络"),
+                 ReminderMode::Blink,
+                 QStringLiteral("1.wav"),
+                 {},
+                 {},
+                 {},
+                 QStringLiteral("/opt/")},
+                host, system.services);
+    QCOMPARE(journal.calls,
+             (QStringList{"blink",
+                          "line0:未能执行“断开网络”任务：网络管理服务（NetworkManager）不可用。"}));
 }
 
 void TestLinuxServices::idleTimeFromTheSessionBus_data() {
