@@ -14,8 +14,35 @@
 namespace {
 
 QString baseName(const QByteArray &path) {
-    const int cut = path.lastIndexOf('/');
+    const int cut = qMax(path.lastIndexOf('/'), path.lastIndexOf('\\'));
     return QString::fromLocal8Bit(path.mid(cut + 1));
+}
+
+// Wine runs every Windows program through one of its loaders; the program's own path is then the
+// first word of the command line ("C:\\Program Files\\Tencent\\QQ.exe").
+bool isWineLoader(const QByteArray &name) {
+    return name == "wine-preloader" || name == "wine64-preloader" || name == "wine" ||
+           name == "wine64";
+}
+
+// The first argument of a process's command line. A command line rewritten into one text (no
+// second argument) is cut at its first blank, unless it is a Windows path run by Wine.
+QByteArray firstArgument(int procFd, const char *pid, bool windowsPath) {
+    const QByteArray cmdline = QByteArray(pid) + "/cmdline";
+    const int fd = openat(procFd, cmdline.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    char buffer[4096];
+    const ssize_t got = read(fd, buffer, sizeof buffer - 1);
+    close(fd);
+    if (got <= 0)
+        return QByteArray();
+    buffer[got] = '\0';
+    QByteArray first(buffer);  // up to the first NUL
+    const int blank = first.indexOf(' ');
+    if (!windowsPath && blank > 0 && QByteArray(buffer, int(got)).count('\0') <= 1)
+        first.truncate(blank);
+    return first;
 }
 
 // The file name of a process's executable; with a folder, only executables in that folder count.
@@ -30,26 +57,18 @@ QString nameOf(int procFd, const char *pid, const QByteArray &folder) {
         if (!folder.isEmpty() &&
             (!target.startsWith(folder) || target.indexOf('/', folder.size()) >= 0))
             return QString();
-        return baseName(target);
+        const QByteArray file = target.mid(target.lastIndexOf('/') + 1);
+        if (isWineLoader(file)) {
+            const QString windowsName = baseName(firstArgument(procFd, pid, true));
+            if (!windowsName.isEmpty())
+                return windowsName;
+        }
+        return QString::fromLocal8Bit(file);
     }
     if (!folder.isEmpty())
         return QString();
     // No executable to read (for example a process of another namespace): the command line.
-    const QByteArray cmdline = QByteArray(pid) + "/cmdline";
-    const int fd = openat(procFd, cmdline.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return QString();
-    char buffer[4096];
-    const ssize_t got = read(fd, buffer, sizeof buffer - 1);
-    close(fd);
-    if (got <= 0)
-        return QString();
-    buffer[got] = '\0';
-    QByteArray first(buffer);  // up to the first NUL
-    const int blank = first.indexOf(' ');
-    if (blank > 0 && QByteArray(buffer, int(got)).count('\0') <= 1)
-        first.truncate(blank);  // a command line rewritten into one text
-    return baseName(first);
+    return baseName(firstArgument(procFd, pid, false));
 }
 
 }  // namespace

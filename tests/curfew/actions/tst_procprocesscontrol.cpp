@@ -22,6 +22,7 @@ private slots:
     void closeProgramAsksEveryInstanceToEnd();
     void oneLookServesManyNames();
     void neverListsItself();
+    void windowsProgramsUnderWineGoByTheirOwnName();
 
 private:
     QProcess *start(const QString &name, const QStringList &wrapper = {});
@@ -39,7 +40,7 @@ void TestProcProcessControl::initTestCase() {
                                             QFile::ExeGroup);
     const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
     QVERIFY(!sleeper.isEmpty());
-    for (const QString name : {"QQ.exe", "qq.exe", "QQ 2010.exe", "QQGame.exe"})
+    for (const QString name : {"QQ.exe", "qq.exe", "QQ 2010.exe", "QQGame.exe", "wine64-preloader"})
         QVERIFY(QFile::copy(sleeper, m_dir.filePath(name)));
 }
 
@@ -170,6 +171,24 @@ void TestProcProcessControl::neverListsItself() {
     }
     QVERIFY(childSeen);
     QVERIFY(!everything.kill(QCoreApplication::applicationPid()));
+}
+
+void TestProcProcessControl::windowsProgramsUnderWineGoByTheirOwnName() {
+    ProcProcessControl control(m_dir.path());
+    // Wine's loader, started with the Windows program's path as its first argument.
+    auto *p = new QProcess(this);
+    m_started << p;
+    p->start(QStringLiteral("bash"),
+             {QStringLiteral("-c"),
+              QStringLiteral("exec -a 'C:\\Program Files\\Tencent\\QQ 2010.exe' '%1' 60")
+                  .arg(m_dir.filePath(QStringLiteral("wine64-preloader")))});
+    QVERIFY(p->waitForStarted(5000));
+    QTest::qWait(200);
+    const QList<ProcessInfo> look = control.ownProcesses();
+    QCOMPARE(look.size(), 1);
+    QCOMPARE(look.first().name, QStringLiteral("QQ 2010.exe"));
+    QVERIFY(KillProcessByName(control, QStringLiteral("QQ 2010.exe")));
+    QVERIFY(p->waitForFinished(2000));
 }
 
 QTEST_GUILESS_MAIN(TestProcProcessControl)
