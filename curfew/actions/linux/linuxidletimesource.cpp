@@ -1,5 +1,7 @@
 #include "linuxidletimesource.h"
 
+#include <array>
+
 #include <QGuiApplication>
 
 #include "dbuscall.h"
@@ -81,7 +83,13 @@ bool LinuxIdleTimeSource::idleMs(qint64 *ms) {
         m_sinceProbe.elapsed() < kProbeAgainMs)
         return false;
     m_sinceProbe.start();
-    for (Kind kind : {Kind::X11, Kind::Mutter, Kind::ScreenSaver}) {
+    // In a Wayland session an X connection goes to XWayland, which sees only the input given to
+    // X programs: the desktop's own idle monitors come first there.
+    const bool wayland = qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    const std::array<Kind, 3> order =
+        wayland ? std::array<Kind, 3>{Kind::Mutter, Kind::ScreenSaver, Kind::X11}
+                : std::array<Kind, 3>{Kind::X11, Kind::Mutter, Kind::ScreenSaver};
+    for (Kind kind : order) {
         if ((kind == Kind::Mutter &&
              !dbuscall::hasOwner(m_session, QStringLiteral("org.gnome.Mutter.IdleMonitor"))) ||
             (kind == Kind::ScreenSaver &&

@@ -7,7 +7,7 @@
 
 // The keyboard and mouse idle time of the desktop: the X server's screen saver extension on X11,
 // else GNOME's idle monitor or the freedesktop screen saver's session idle time on the session
-// bus. When none answers, it says so, and looks again once a minute.
+// bus (first in a Wayland session). When none answers, it says so, and looks again once a minute.
 class LinuxIdleTimeSource : public IdleTimeSource {
 public:
     enum class Kind { Unknown, X11, Mutter, ScreenSaver, Unavailable };
