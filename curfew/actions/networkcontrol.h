@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QStringList>
 
 #include "actionoutcome.h"
@@ -12,4 +14,6 @@ public:
     virtual QStringList activeConnectionNames(QString *error) = 0;
     // Switches all networking off (it stays off) or on again.
     virtual ActionOutcome setNetworkingEnabled(bool enabled) = 0;
+    // Whether networking is on now; nothing when that cannot be read.
+    virtual std::optional<bool> networkingEnabled() { return std::nullopt; }
 };

@@ -9,7 +9,7 @@ struct ProcessInfo {
     QString name;
 };
 
-// The user's own running processes, this program excepted.
+// The user's own running processes, this program and its parent excepted.
 class ProcessControl {
 public:
     virtual ~ProcessControl() = default;

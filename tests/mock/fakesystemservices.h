@@ -37,6 +37,8 @@ public:
     QStringList names;
     QString listError;
     ActionOutcome outcome;
+    // What the switch shows now; nothing when it cannot be read.
+    std::optional<bool> state;
     QStringList activeConnectionNames(QString *error) override {
         m_journal.calls << QStringLiteral("listConnections");
         if (error)
@@ -46,8 +48,11 @@ public:
     ActionOutcome setNetworkingEnabled(bool enabled) override {
         m_journal.calls << QStringLiteral("networking:") +
                                (enabled ? QStringLiteral("on") : QStringLiteral("off"));
+        if (outcome.ok && state)
+            state = enabled;
         return outcome;
     }
+    std::optional<bool> networkingEnabled() override { return state; }
 
 private:
     ActionJournal &m_journal;

@@ -54,3 +54,11 @@ ActionOutcome NetworkManagerControl::setNetworkingEnabled(bool enabled) {
         return ActionOutcome::refused(dbuscall::reason(reply, kLabel));
     return ActionOutcome::done();
 }
+
+std::optional<bool> NetworkManagerControl::networkingEnabled() {
+    const QVariant on = dbuscall::property(m_system, kService, kPath, kService,
+                                           QStringLiteral("NetworkingEnabled"));
+    if (!on.isValid())
+        return std::nullopt;
+    return on.toBool();
+}

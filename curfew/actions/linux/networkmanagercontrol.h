@@ -13,6 +13,7 @@ public:
 
     QStringList activeConnectionNames(QString *error) override;
     ActionOutcome setNetworkingEnabled(bool enabled) override;
+    std::optional<bool> networkingEnabled() override;
 
 private:
     QDBusConnection m_system;

@@ -91,13 +91,14 @@ QList<ProcessInfo> ProcProcessControl::ownProcesses() {
     const int fd = dirfd(dir);
     const uid_t me = getuid();
     const pid_t self = getpid();
+    const pid_t parent = getppid();
     while (const dirent *entry = readdir(dir)) {
         const char *name = entry->d_name;
         if (name[0] < '1' || name[0] > '9')
             continue;
         char *end = nullptr;
         const long long pid = strtoll(name, &end, 10);
-        if (*end != '\0' || pid == self)
+        if (*end != '\0' || pid == self || pid == parent)
             continue;
         struct stat st;
         if (fstatat(fd, name, &st, 0) != 0 || st.st_uid != me)
@@ -129,13 +130,13 @@ bool ProcProcessControl::isOwnAndAlive(qint64 pid) const {
 }
 
 bool ProcProcessControl::requestEnd(qint64 pid) {
-    if (pid <= 0 || pid == getpid() || !isOwnAndAlive(pid))
+    if (pid <= 0 || pid == getpid() || pid == getppid() || !isOwnAndAlive(pid))
         return false;
     return ::kill(pid_t(pid), SIGTERM) == 0;
 }
 
 bool ProcProcessControl::kill(qint64 pid) {
-    if (pid <= 0 || pid == getpid() || !isOwnAndAlive(pid))
+    if (pid <= 0 || pid == getpid() || pid == getppid() || !isOwnAndAlive(pid))
         return false;
     if (::kill(pid_t(pid), SIGKILL) != 0)
         return false;

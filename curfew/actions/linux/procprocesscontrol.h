@@ -2,7 +2,8 @@
 
 #include "curfew/actions/processcontrol.h"
 
-// The user's processes as /proc shows them. A process's name is the file name of its executable
+// The user's processes as /proc shows them, this program and the one that started it excepted. A
+// process's name is the file name of its executable
 // (/proc/PID/exe), else of the first word of its command line. Other users' processes are passed
 // over on their owner alone, before anything of theirs is read, so one look costs a directory
 // walk and one link read per own process.

@@ -1,9 +1,28 @@
 #!/usr/bin/env bash
 # Runs a command on a private X server of its own, on a free display number between 400 and 900.
+# XVFB_WINDOW_MANAGER=openbox also starts a window manager on it (a client list, close requests).
 set -euo pipefail
 xvfb_pid=""
-cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
+wm_pid=""
+cleanup() {
+    if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
 trap cleanup EXIT
+
+start_window_manager() {
+    [ "${XVFB_WINDOW_MANAGER:-}" = "openbox" ] || return 0
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "the window manager did not start" >&2
+    exit 1
+}
 
 start=$((400 + RANDOM % 450))
 for n in $(seq "$start" $((start + 50))); do
@@ -13,8 +32,10 @@ for n in $(seq "$start" $((start + 50))); do
     for _ in $(seq 100); do
         kill -0 "$xvfb_pid" 2>/dev/null || break
         if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
-            DISPLAY=":$n" QT_QPA_PLATFORM=xcb "$@"
-            exit $?
+            export DISPLAY=":$n"
+            start_window_manager
+            QT_QPA_PLATFORM=xcb "$@" && status=0 || status=$?
+            exit $status
         fi
         sleep 0.1
     done
