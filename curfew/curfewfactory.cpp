@@ -5,9 +5,12 @@
 #include <QIcon>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include "curfew/actions/linux/linuxsystemservices.h"
 #include "curfew/actions/osname.h"
+#include "curfew/actions/realtimecontrol.h"
+#include "curfew/actions/realtimecontroltab.h"
 #include "curfew/scheduler/frmcurfew.h"
 #include "curfew/scheduler/scheduleengine.h"
 #include "curfew/scheduler/windowschedulehost.h"
@@ -61,6 +64,8 @@ struct CurfewProgram::Parts {
     LinuxSystemServices system;
     WindowScheduleHost scheduleHost{window, system.services};
     ScheduleEngine engine{scheduleHost, wallClock, clock, system.idle, appDir};
+    RealTimeControlTab *switches = nullptr;
+    std::unique_ptr<RealTimeControl> realTimeControl;
 };
 
 CurfewProgram::CurfewProgram() : m_parts(std::make_unique<Parts>()) {
@@ -71,6 +76,15 @@ CurfewProgram::CurfewProgram() : m_parts(std::make_unique<Parts>()) {
     p.window.setOsNameSource([] { return DetectOsName(); });
     // Timer2: the schedule engine, from the end of start-up on.
     p.window.setEngineTick([&p] { p.engine.tick(); });
+    // Timer3: the real-time control, its switches on their tab.
+    auto *page = new QVBoxLayout(p.window.realTimePage());
+    page->setContentsMargins(0, 0, 0, 0);
+    p.switches = new RealTimeControlTab(p.system.windows.canSeeOtherWindows());
+    page->addWidget(p.switches);
+    p.realTimeControl =
+        std::make_unique<RealTimeControl>(*p.switches, p.system.windows, p.system.processes,
+                                          p.system.network, [&p] { return p.window.OsName(); });
+    p.window.setRealTimeTick([&p] { p.realTimeControl->tick(); });
 }
 
 CurfewProgram::~CurfewProgram() = default;

@@ -1,6 +1,8 @@
 #include "realtimecontroltab.h"
 
 #include <QButtonGroup>
+#include <QEvent>
+#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -59,6 +61,12 @@ RealTimeControlTab::RealTimeControlTab(bool windowsVisible, QWidget *parent) : Q
     explanation->setObjectName(QStringLiteral("SysyControl"));
     explanation->setToolTip(QStringLiteral("输入０，表示不设置例外。"));
     explanation->setWordWrap(true);
+    QFont larger = explanation->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.2);
+    larger.setBold(true);
+    explanation->setFont(larger);
+    page->setSpacing(16);
+    page->setContentsMargins(24, 20, 24, 20);
     page->addWidget(explanation);
 
     auto *frame2 = new QGroupBox(QStringLiteral("系统程序"), this);
@@ -89,8 +97,15 @@ RealTimeControlTab::RealTimeControlTab(bool windowsVisible, QWidget *parent) : Q
         if (QWidget *first = m_groups[g]->button(0))
             label->setBuddy(first);
     }
-    for (QGridLayout *grid : {grid2, grid3})
-        grid->setColumnStretch(0, 1);
+    m_grids[0] = grid2;
+    m_grids[1] = grid3;
+    for (QGridLayout *grid : m_grids) {
+        grid->setColumnStretch(4, 1);
+        grid->setHorizontalSpacing(24);
+        grid->setVerticalSpacing(14);
+        grid->setContentsMargins(16, 12, 16, 12);
+    }
+    alignColumns();
     page->addWidget(frame2);
     page->addWidget(frame3);
 
@@ -103,6 +118,28 @@ RealTimeControlTab::RealTimeControlTab(bool windowsVisible, QWidget *parent) : Q
         page->addWidget(notice);
     }
     page->addStretch(1);
+}
+
+// Labels in one column, the options close beside them, both frames aligned: the columns are as
+// wide as their widest entry in the font the window gives.
+void RealTimeControlTab::alignColumns() {
+    int widths[4] = {};
+    for (const GroupText &text : kGroups) {
+        widths[0] = qMax(widths[0], fontMetrics().horizontalAdvance(text.label));
+        for (int o = 0; o < 3; ++o)
+            widths[o + 1] =
+                qMax(widths[o + 1], fontMetrics().horizontalAdvance(text.options[o]) + 32);
+    }
+    for (QGridLayout *grid : m_grids) {
+        for (int c = 0; c < 4; ++c)
+            grid->setColumnMinimumWidth(c, widths[c]);
+    }
+}
+
+void RealTimeControlTab::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange)
+        alignColumns();
+    QWidget::changeEvent(event);
 }
 
 int RealTimeControlTab::option(RealTimeGroup group) const {

@@ -5,6 +5,7 @@
 #include "realtimecontrol.h"
 
 class QButtonGroup;
+class QGridLayout;
 class QLabel;
 class QRadioButton;
 
@@ -19,6 +20,12 @@ public:
     int option(RealTimeGroup group) const override;
     QRadioButton *optionButton(RealTimeGroup group, int option) const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void alignColumns();
+
     QButtonGroup *m_groups[7] = {};
+    QGridLayout *m_grids[2] = {};
 };

@@ -5,6 +5,7 @@
 #include "linuxpowersession.h"
 #include "networkmanagercontrol.h"
 #include "procprocesscontrol.h"
+#include "x11windowcloser.h"
 #include "xdgfileopener.h"
 
 // The Linux system services of the task actions and the idle source, on the buses the
@@ -15,5 +16,6 @@ struct LinuxSystemServices {
     XdgFileOpener files;
     ProcProcessControl processes;
     LinuxIdleTimeSource idle;
+    X11WindowCloser windows;
     SystemServices services{power, network, files, processes};
 };
