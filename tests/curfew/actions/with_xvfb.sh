@@ -31,7 +31,9 @@ for n in $(seq "$start" $((start + 50))); do
     xvfb_pid=$!
     for _ in $(seq 100); do
         kill -0 "$xvfb_pid" 2>/dev/null || break
-        if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+        # The server answering must be ours: another run may have taken the number first.
+        if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 &&
+            [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
             export DISPLAY=":$n"
             start_window_manager
             QT_QPA_PLATFORM=xcb "$@" && status=0 || status=$?
