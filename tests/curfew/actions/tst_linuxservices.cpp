@@ -7,7 +7,10 @@
 #include "curfew/actions/linux/linuxpowersession.h"
 #include "curfew/actions/linux/linuxsystemservices.h"
 #include "curfew/actions/linux/networkmanagercontrol.h"
+#include "curfew/actions/realtimecontrol.h"
+#include "mock/fakerealtimeswitches.h"
 #include "mock/fakesystemservices.h"
+#include "mock/fakewindowcloser.h"
 
 // The Linux services against python-dbusmock doubles on a private bus (see private_bus.sh), each
 // call checked in the double's call log.
@@ -68,6 +71,7 @@ private slots:
     void logOffThroughTheDesktopsSessionManager();
     void networkOffAndActiveConnections();
     void networkManagerMissing();
+    void realTimeNetworkSwitch();
     void idleTimeFromTheSessionBus_data();
     void idleTimeFromTheSessionBus();
 
@@ -316,11 +320,41 @@ void TestLinuxServices::networkOffAndActiveConnections() {
     QCOMPARE(calls(kNmDouble), (QStringList{"Enable(false)", "Enable(true)"}));
 }
 
+// The real-time control's network switch: set when it differs, left alone when it already holds.
+void TestLinuxServices::realTimeNetworkSwitch() {
+    start(kNmDouble);
+    NetworkManagerControl network;
+    QCOMPARE(network.networkingEnabled(), std::optional<bool>(true));
+    QStringList closed;
+    FakeWindowCloser windows(closed);
+    ActionJournal journal;
+    FakeProcessControl processes(journal);
+    FakeRealTimeSwitches switches;
+    RealTimeControl control(switches, windows, processes, network, {});
+    const auto tickAndCalls = [&] {
+        control.tick();
+        return calls(kNmDouble);
+    };
+    QCOMPARE(tickAndCalls(), QStringList());
+    switches.set(RealTimeGroup::NetLink, 2);
+    QCOMPARE(tickAndCalls(), QStringList{"Enable(false)"});
+    QCOMPARE(network.networkingEnabled(), std::optional<bool>(false));
+    QCOMPARE(tickAndCalls(), QStringList{"Enable(false)"});
+    switches.set(RealTimeGroup::NetLink, 1);
+    QCOMPARE(tickAndCalls(), (QStringList{"Enable(false)", "Enable(true)"}));
+    QCOMPARE(network.networkingEnabled(), std::optional<bool>(true));
+    // Back at the default nothing is restored or switched.
+    switches.set(RealTimeGroup::NetLink, 0);
+    QCOMPARE(tickAndCalls(), (QStringList{"Enable(false)", "Enable(true)"}));
+    QVERIFY(journal.calls.isEmpty() && closed.isEmpty());
+}
+
 void TestLinuxServices::networkManagerMissing() {
     LinuxSystemServices system;
     QString error;
     QVERIFY(system.network.activeConnectionNames(&error).isEmpty());
     QCOMPARE(error, QStringLiteral("网络管理服务（NetworkManager）不可用"));
+    QVERIFY(!system.network.networkingEnabled().has_value());
     const ActionOutcome outcome = system.network.setNetworkingEnabled(false);
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.reason, QStringLiteral("网络管理服务（NetworkManager）不可用"));

@@ -4,7 +4,10 @@
 
 #include "curfew/actions/executetask.h"
 #include "curfew/actions/linux/procprocesscontrol.h"
+#include "curfew/actions/realtimecontrol.h"
+#include "mock/fakerealtimeswitches.h"
 #include "mock/fakesystemservices.h"
+#include "mock/fakewindowcloser.h"
 
 // Real processes: copies of a small program under the names a user's programs carry, started in
 // the test's own folder. The process control looks only at that folder, so nothing else on the
@@ -21,7 +24,8 @@ private slots:
     void anotherUsersProcessSurvives();
     void closeProgramAsksEveryInstanceToEnd();
     void oneLookServesManyNames();
-    void neverListsItself();
+    void neverListsItselfOrItsParent();
+    void controlTicksEndMessengersAndBrowsers();
     void windowsProgramsUnderWineGoByTheirOwnName();
 
 private:
@@ -40,7 +44,8 @@ void TestProcProcessControl::initTestCase() {
                                             QFile::ExeGroup);
     const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
     QVERIFY(!sleeper.isEmpty());
-    for (const QString name : {"QQ.exe", "qq.exe", "QQ 2010.exe", "QQGame.exe", "wine64-preloader"})
+    for (const QString name : {"QQ.exe", "qq.exe", "QQ 2010.exe", "QQGame.exe", "wine64-preloader",
+                               "telegram-desktop", "firefox"})
         QVERIFY(QFile::copy(sleeper, m_dir.filePath(name)));
 }
 
@@ -157,13 +162,14 @@ void TestProcProcessControl::oneLookServesManyNames() {
     QVERIFY(b->waitForFinished(2000));
 }
 
-void TestProcProcessControl::neverListsItself() {
+void TestProcProcessControl::neverListsItselfOrItsParent() {
     ProcProcessControl everything;
     QProcess *child = start("QQ.exe");
     const QList<ProcessInfo> look = everything.ownProcesses();
     bool childSeen = false;
     for (const ProcessInfo &p : look) {
         QVERIFY(p.pid != QCoreApplication::applicationPid());
+        QVERIFY(p.pid != getppid());
         if (p.pid == child->processId()) {
             childSeen = true;
             QCOMPARE(p.name, QStringLiteral("QQ.exe"));
@@ -171,6 +177,45 @@ void TestProcProcessControl::neverListsItself() {
     }
     QVERIFY(childSeen);
     QVERIFY(!everything.kill(QCoreApplication::applicationPid()));
+}
+
+// The real-time control's ticks against real processes: one process per name per tick, exact
+// names only, and only the user's own.
+void TestProcProcessControl::controlTicksEndMessengersAndBrowsers() {
+    ProcProcessControl control(m_dir.path());
+    QStringList journal;
+    FakeWindowCloser windows(journal);
+    ActionJournal calls;
+    FakeNetworkControl network(calls);
+    FakeRealTimeSwitches switches;
+    switches.set(RealTimeGroup::Message, 2);
+    switches.set(RealTimeGroup::Web, 2);
+    RealTimeControl tick(switches, windows, control, network, {});
+
+    QProcess *theirs = nullptr;
+    if (getuid() == 0) {
+        theirs =
+            start("firefox", {QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
+                              QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")});
+        QVERIFY(running(theirs));
+    }
+    const QList<QProcess *> qq{start("QQ.exe"), start("QQ.exe")};
+    QProcess *lower = start("qq.exe");
+    QProcess *telegram = start("telegram-desktop");
+    QProcess *firefox = start("firefox");
+
+    tick.tick();
+    QVERIFY(telegram->waitForFinished(2000));
+    QVERIFY(firefox->waitForFinished(2000));
+    QCOMPARE(int(running(qq[0])) + int(running(qq[1])), 1);
+    tick.tick();
+    QVERIFY(!running(qq[0]) && !running(qq[1]));
+    tick.tick();
+    QVERIFY(running(lower));
+    if (theirs)
+        QVERIFY(running(theirs));
+    QVERIFY(journal.isEmpty());
+    QVERIFY(calls.calls.isEmpty());
 }
 
 void TestProcProcessControl::windowsProgramsUnderWineGoByTheirOwnName() {
