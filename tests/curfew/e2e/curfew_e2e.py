@@ -2,7 +2,9 @@
 """End-to-end run of Curfew from an empty folder: the first start creates the task store, shows
 its explanation and the default tasks with a running clock; 存储设置 writes what was changed;
 the close box and the icon's menu end the program; the second start stays out of sight and
-reloads the stored settings. Controls are found by their accessible names; clicks are real X
+reloads the stored settings. On the tab " 实时控制" every switch starts on its default; with the
+task manager switch on "禁用" a window of another program titled "Windows 任务管理器" is closed,
+and after a restart every switch is back on its default. Controls are found by their accessible names; clicks are real X
 input (xdotool)."""
 
 import os
@@ -152,6 +154,47 @@ def leave(app, proc):
     check(proc.returncode == 0, "退出系统 ends the program")
 
 
+KEEP = "保持系统默认状态"
+
+
+def switch_buttons(app, text, showing=True):
+    """The option buttons with this caption on the real-time control tab, in the tab's order."""
+    def match(node):
+        return (node.getRole() == pyatspi.ROLE_RADIO_BUTTON and node.name == text and
+                (not showing or node.getState().contains(pyatspi.STATE_SHOWING)))
+    return list(descendants(app, match))
+
+
+def all_switches_at_default(app, showing=True):
+    keep = switch_buttons(app, KEEP, showing)
+    return len(keep) == 7 and all(b.getState().contains(pyatspi.STATE_CHECKED) for b in keep)
+
+
+def real_time_control(app):
+    """The task manager switch on "禁用" closes another program's window within a tick or two."""
+    click(wait_for(lambda: find(app, "实时控制", pyatspi.ROLE_PAGE_TAB, contains=True),
+                   "the tab 实时控制"))
+    wait_for(lambda: len(switch_buttons(app, KEEP)) == 7, "the seven switches")
+    check(all_switches_at_default(app), "all seven switches start on 保持系统默认状态")
+    helper = subprocess.Popen([os.path.join(FOLDER, "titledwindows"), "Windows 任务管理器",
+                               "taskmgr.exe"], stdout=subprocess.PIPE, text=True)
+    try:
+        check(helper.stdout.readline().strip() == "ready", "another program shows its window")
+        time.sleep(2)
+        check(helper.poll() is None, "the window stays while the switch keeps the default")
+        disable = switch_buttons(app, "禁用")
+        click(disable[2])
+        wait_for(lambda: disable[2].getState().contains(pyatspi.STATE_CHECKED), "禁用 to be on")
+        started = time.time()
+        helper.wait(timeout=10)
+        check(time.time() - started < 4,
+              "with 禁用 the window titled Windows 任务管理器 is closed at the next ticks")
+    finally:
+        if helper.poll() is None:
+            helper.kill()
+            helper.wait()
+
+
 def first_start():
     check(not os.path.exists(STORE), "the program folder starts without a task store")
     proc = start()
@@ -192,6 +235,7 @@ def first_start():
         check(len(rows) == 5 and len(stored_rows()) == 5,
               "存储设置 writes the five ticked tasks with the new chime and exception")
         check(not os.path.exists(STORE + ".saving"), "no half-written store is left")
+        real_time_control(app)
         leave(app, proc)
     finally:
         if proc.poll() is None:
@@ -215,6 +259,8 @@ def second_start():
         check(ticked(app, "周三", showing=False), "the stored Wednesday exception is back")
         check(ticked(app, "２、", showing=False), "the stored task 2 is back")
         check(field(app, "第４项 分", showing=False) == "45", "task 4 keeps 23:45")
+        check(all_switches_at_default(app, showing=False),
+              "after a restart all seven switches are on 保持系统默认状态")
         leave(app, proc)
     finally:
         if proc.poll() is None:
