@@ -111,7 +111,7 @@ bool timeOf(const QString &h, const QString &m, const QString &s, const QString 
 }
 
 void WriteSharedFlags(const TaskFormState &form, const int days[4],
-                    TableRowSet::FieldValues &values) {
+                      TableRowSet::FieldValues &values) {
     for (int i = 0; i < 3; ++i)
         values.emplace_back(kChimeColumns[i], form.chimes[i]);
     for (int i = 0; i < 7; ++i)
