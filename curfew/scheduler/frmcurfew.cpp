@@ -948,7 +948,15 @@ bool FrmCurfew::eventFilter(QObject *watched, QEvent *event) {
     } else if (type == QEvent::MouseMove &&
                (watched == m_ssTab1 || watched == m_taskPage || watched == m_realTimePage ||
                 watched == m_helpPage || watched == m_frame1)) {
-        hideMoveInfo();
+        // A move over the store button that the button passed on to its frame keeps the help.
+        auto *area = static_cast<QWidget *>(watched);
+        const QWidget *under =
+            area->childAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        const bool overButton =
+            under && (under == m_command[0] || under == m_command[1] ||
+                      m_command[0]->isAncestorOf(under) || m_command[1]->isAncestorOf(under));
+        if (!overButton)
+            hideMoveInfo();
     } else if (type == QEvent::MouseButtonPress &&
                (watched == m_ssTab1 || watched == m_taskPage || watched == m_realTimePage ||
                 watched == m_helpPage) &&

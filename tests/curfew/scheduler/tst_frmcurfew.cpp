@@ -668,6 +668,13 @@ void TestFrmCurfew::hoverHelp() {
         QStringLiteral("    点击“存储设置”将存储钩选的定时任务。每次启动系统时将根据存储的信息，"
                        "自动启动定时任务。"));
     QCOMPARE(info->height(), 100);
+    // Moving on over the button keeps it, even as the button passes the move on to its frame.
+    QPushButton *store = rig.button(QStringLiteral("Command_0"));
+    const QPointF inside(store->width() / 2, store->height() / 2);
+    QMouseEvent overButton(QEvent::MouseMove, inside, store->mapToGlobal(inside), Qt::NoButton,
+                           Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(store, &overButton);
+    QVERIFY(info->isVisibleTo(&rig.window));
     QTest::mouseMove(rig.find<QWidget>(QStringLiteral("Frame1")), QPoint(2, 2));
     QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
