@@ -589,6 +589,15 @@ void TestFrmCurfew::clockTickChimesAndExit() {
     QVERIFY(!rig.window.WeekdayException());
     QVERIFY(!rig.window.DayException());
 
+    // Out of sight the clock labels wait for the window to come back.
+    rig.window.close();
+    rig.wall.time = QDateTime(QDate(2026, 12, 15), QTime(9, 31, 5));
+    rig.window.clockTick();
+    QCOMPARE(rig.find<QLabel>(QStringLiteral("LabDate_0"))->text(), QStringLiteral("2026-12-14"));
+    rig.find<QAction>(QStringLiteral("ShowFrom"))->trigger();
+    QCOMPARE(rig.find<QLabel>(QStringLiteral("LabDate_0"))->text(), QStringLiteral("2026-12-15"));
+    QCOMPARE(rig.find<QLabel>(QStringLiteral("LabDate_2"))->text(), QStringLiteral("星 期 二"));
+
     // "“实时报时”测试" speaks with seconds.
     rig.wave.calls.clear();
     rig.wall.time = QDateTime(QDate(2026, 12, 14), QTime(21, 7, 55));
