@@ -55,8 +55,11 @@ prints::prints(std::function<PrintSource()> source, PrintServices services, QWid
     QPushButton *cancel = makeButton("Command2", QStringLiteral("取 消"),
                                      style()->standardIcon(QStyle::SP_DialogCancelButton), 76);
     // Beyond the two buttons: a look at the printout before it goes to paper.
-    QPushButton *look = makeButton("PreviewButton", QStringLiteral("预 览"),
-                                   QIcon::fromTheme(QStringLiteral("document-print-preview")), 148);
+    QPushButton *look =
+        makeButton("PreviewButton", QStringLiteral("预 览"),
+                   QIcon::fromTheme(QStringLiteral("document-print-preview"),
+                                    style()->standardIcon(QStyle::SP_FileDialogContentsView)),
+                   148);
     look->setToolTip(QStringLiteral("在屏幕上预览所选的打印内容（仅用于输出至打印机的两项）。"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &prints::confirm);

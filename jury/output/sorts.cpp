@@ -85,15 +85,19 @@ Sorts::Sorts(ReviewDatabase &db, QString title, PrinterTarget &printer, MessageB
         return button;
     };
     m_print = makeButton("Command1", QStringLiteral("打  印"), kPrintTip,
-                         QIcon::fromTheme(QStringLiteral("document-print")), 239);
+                         QIcon::fromTheme(QStringLiteral("document-print"),
+                                          style()->standardIcon(QStyle::SP_FileIcon)),
+                         239);
     m_back = makeButton("Command2", QStringLiteral("返  回"), kBackTip,
                         QIcon::fromTheme(QStringLiteral("go-previous"),
                                          style()->standardIcon(QStyle::SP_ArrowBack)),
                         318);
     // Beyond the two buttons: the ranking as it would print, before it goes to paper.
-    m_preview = makeButton("PreviewButton", QStringLiteral("预  览"),
-                           QStringLiteral("在屏幕上预览打印的排序结果。"),
-                           QIcon::fromTheme(QStringLiteral("document-print-preview")), 547);
+    m_preview = makeButton(
+        "PreviewButton", QStringLiteral("预  览"), QStringLiteral("在屏幕上预览打印的排序结果。"),
+        QIcon::fromTheme(QStringLiteral("document-print-preview"),
+                         style()->standardIcon(QStyle::SP_FileDialogContentsView)),
+        547);
     connect(m_print, &QPushButton::clicked, this, &Sorts::printRanking);
     connect(m_back, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_preview, &QPushButton::clicked, this, &Sorts::previewRanking);

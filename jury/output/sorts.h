@@ -38,7 +38,7 @@ public:
     void previewRanking();
 
     // The grid's default column width in pixels, from which the column widths are set.
-    static constexpr int DefaultColumnWidth = 80;
+    static constexpr int DefaultColumnWidth = 96;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -100,8 +100,10 @@ private slots:
         QCOMPARE(grid->model()->index(3, 0).data().toString(), QStringLiteral(" 4"));
         QCOMPARE(grid->model()->index(1, 12).data().toString(), QStringLiteral("75.5"));
         QVERIFY(!(grid->model()->flags(grid->model()->index(0, 2)) & Qt::ItemIsEditable));
-        // Widths from the default width w = 80: w/2, hidden, 1.5w, w, six of 3/4 w, three of w.
-        const QList<int> widths{40, 0, 120, 80, 60, 60, 60, 60, 60, 60, 80, 80, 80};
+        // Widths from the default width w: w/2, hidden, 1.5w, w, six of 3/4 w, three of w.
+        const int w = Sorts::DefaultColumnWidth;
+        const QList<int> widths{w / 2,     0,         w * 3 / 2, w, w * 3 / 4, w * 3 / 4, w * 3 / 4,
+                                w * 3 / 4, w * 3 / 4, w * 3 / 4, w, w,         w};
         for (int c = 0; c < 13; ++c) {
             if (widths[c] == 0)
                 QVERIFY(grid->isColumnHidden(c));
@@ -267,7 +269,7 @@ private slots:
         QTest::mousePress(header->viewport(), Qt::LeftButton, {}, border);
         QTest::mouseMove(header->viewport(), border + QPoint(30, 0));
         QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, border + QPoint(30, 0));
-        QCOMPARE(header->sectionSize(final), 110);
+        QCOMPARE(header->sectionSize(final), Sorts::DefaultColumnWidth + 30);
         QCOMPARE(names(window), QStringLiteral("甲,乙,丙,丁"));
         QCOMPARE(window.grid().text(0, 12), QStringLiteral("最终分"));
     }
