@@ -25,6 +25,7 @@ QPrinter *SystemPrinterTarget::printer(QString *error) {
     if (!defaultPrinter.isNull()) {
         if (!m_printer || m_printer->printerName() != defaultPrinter.printerName())
             m_printer = std::make_unique<QPrinter>(defaultPrinter, QPrinter::HighResolution);
+        m_printer->setDocName(QStringLiteral("评审结果"));
         return m_printer.get();
     }
     if (!m_pdfPath ||
