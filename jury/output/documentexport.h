@@ -2,11 +2,13 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVector>
 
 class DocumentOpener;
 class MessageBoxes;
 class RankingGrid;
 class ReviewDatabase;
+struct ReviewItem;
 
 // Where exported documents go: a new file in the user's documents folder for every export.
 struct ExportPlace {
@@ -31,11 +33,11 @@ struct WordResultInput {
     QString finalScore;
 };
 
-// Writes the workbook of all results: title in C2, headings in row 4, one row per grid row with
-// its number in column A, lines around every cell of the table. grid is the ranking grid as
-// filled at opening (headings in row 0). False with *error on failure.
-bool writeResultsWorkbook(const QString &path, const RankingGrid &grid, const QString &themeLabel,
-                          QString *error);
+// Writes the workbook of all results: title in C2, headings in row 4, one row per item with its
+// number in column A and its fields as the ranking grid shows them at opening, lines around every
+// cell of the table. False with *error on failure.
+bool writeResultsWorkbook(const QString &path, const QVector<ReviewItem> &items,
+                          const QString &themeLabel, QString *error);
 // Writes the Word document of the item on display: title paragraph and the 9 × 2 table.
 bool writeResultDocument(const QString &path, const WordResultInput &input, QString *error);
 
