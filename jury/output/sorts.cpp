@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
@@ -65,6 +66,7 @@ Sorts::Sorts(ReviewDatabase &db, QString title, PrinterTarget &printer, MessageB
     header->setDefaultAlignment(Qt::AlignCenter);
     header->viewport()->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         if (m_applyingWidths)
             return;
@@ -180,6 +182,19 @@ void Sorts::gridReleased(int releaseColumn) {
 }
 
 bool Sorts::eventFilter(QObject *watched, QEvent *event) {
+    if (m_view && watched == m_view && event->type() == QEvent::KeyPress) {
+        // Enter and Space act as a click on the current cell, so the grid sorts without a mouse.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool press = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                            key->key() == Qt::Key_Space) &&
+                           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (press && m_view->currentIndex().isValid()) {
+            gridPressed(-1);
+            gridReleased(m_view->currentIndex().column());
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     QHeaderView *header = m_view ? m_view->horizontalHeader() : nullptr;
     const bool onHeader = header && watched == header->viewport();
     const bool onCells = m_view && watched == m_view->viewport();

@@ -44,13 +44,17 @@ QString names(const Sorts &window) {
 }
 
 // A click as the user makes it: on a heading ("h:最终分"), on a data cell of the first row under
-// a heading ("c:最终分"), or a heading dragged onto another ("d:发布者>最终分").
+// a heading ("c:最终分"), or a heading dragged onto another ("d:发布者>最终分"); or Enter on the
+// grid with the current cell in the first row under a heading ("k:最终分").
 void act(Sorts &window, const QString &action) {
     QTableView *view = window.view();
     const QString what = action.mid(2);
     if (action.startsWith(QStringLiteral("h:"))) {
         QTest::mouseClick(view->horizontalHeader()->viewport(), Qt::LeftButton, {},
                           headingCentre(view, columnOf(window, what)));
+    } else if (action.startsWith(QStringLiteral("k:"))) {
+        view->setCurrentIndex(view->model()->index(0, columnOf(window, what)));
+        QTest::keyClick(view, Qt::Key_Return);
     } else if (action.startsWith(QStringLiteral("c:"))) {
         const QModelIndex cell = view->model()->index(0, columnOf(window, what));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
@@ -151,6 +155,9 @@ private slots:
             << "最终分";
         QTest::newRow("corner as the first click keeps the order")
             << QStringList{"h:序号"} << "甲,乙,丙,丁"
+            << "最终分";
+        QTest::newRow("Enter sorts by the current cell's column")
+            << QStringList{"k:最终分", "k:最终分"} << "丙,甲,乙,丁"
             << "最终分";
         QTest::newRow("heading dragged onto another moves it")
             << QStringList{"d:发布者>最终分"} << "丁,乙,甲,丙"
