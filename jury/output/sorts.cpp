@@ -1,5 +1,6 @@
 #include "sorts.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
@@ -196,6 +197,8 @@ bool Sorts::eventFilter(QObject *watched, QEvent *event) {
         return QDialog::eventFilter(watched, event);
     }
     QHeaderView *header = m_view ? m_view->horizontalHeader() : nullptr;
+    if (m_forwarding)
+        return false;
     const bool onHeader = header && watched == header->viewport();
     const bool onCells = m_view && watched == m_view->viewport();
     if (!onHeader && !onCells)
@@ -208,13 +211,22 @@ bool Sorts::eventFilter(QObject *watched, QEvent *event) {
     } else if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const int x = mouse->position().toPoint().x();
-        const int column = onHeader ? header->logicalIndexAt(x) : m_view->columnAt(x);
+        int column = onHeader ? header->logicalIndexAt(x) : m_view->columnAt(x);
+        // A drag that ends beyond the grid's edge ends on the first or the last visible column.
+        if (column < 0 && header->count() > 0)
+            column = header->logicalIndex(x < 0 ? 0 : header->count() - 1);
         if (m_resizing) {
             // Widening or narrowing a column is not a click on it.
             m_resizing = false;
             m_pressedColumn = -1;
         } else {
+            // The view finishes its own handling of the release first (a drag ending outside
+            // the cells would otherwise undo the selection set below), then the grid sorts.
+            m_forwarding = true;
+            QCoreApplication::sendEvent(watched, event);
+            m_forwarding = false;
             gridReleased(column);
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -64,5 +64,6 @@ private:
     // A press that started on a heading border resizes the column; its release sorts nothing.
     bool m_resizing = false;
     bool m_applyingWidths = false;
+    bool m_forwarding = false;
     QVector<int> m_widths;  // per grid column, moved with it
 };

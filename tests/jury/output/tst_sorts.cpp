@@ -45,13 +45,18 @@ QString names(const Sorts &window) {
 
 // A click as the user makes it: on a heading ("h:最终分"), on a data cell of the first row under
 // a heading ("c:最终分"), or a heading dragged onto another ("d:发布者>最终分"); or Enter on the
-// grid with the current cell in the first row under a heading ("k:最终分").
+// grid with the current cell in the first row under a heading ("k:最终分"); or a press on a cell
+// of the first row dragged out beyond the grid's left edge ("x:项目名称").
 void act(Sorts &window, const QString &action) {
     QTableView *view = window.view();
     const QString what = action.mid(2);
     if (action.startsWith(QStringLiteral("h:"))) {
         QTest::mouseClick(view->horizontalHeader()->viewport(), Qt::LeftButton, {},
                           headingCentre(view, columnOf(window, what)));
+    } else if (action.startsWith(QStringLiteral("x:"))) {
+        const QModelIndex cell = view->model()->index(0, columnOf(window, what));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(-30, 10));
     } else if (action.startsWith(QStringLiteral("k:"))) {
         view->setCurrentIndex(view->model()->index(0, columnOf(window, what)));
         QTest::keyClick(view, Qt::Key_Return);
@@ -159,6 +164,9 @@ private slots:
         QTest::newRow("Enter sorts by the current cell's column")
             << QStringList{"k:最终分", "k:最终分"} << "丙,甲,乙,丁"
             << "最终分";
+        QTest::newRow("a drag out beyond the left edge ends on the number column")
+            << QStringList{"h:最终分", "x:项目名称"} << "丙,甲,乙,丁"
+            << "最终分";
         QTest::newRow("heading dragged onto another moves it")
             << QStringList{"d:发布者>最终分"} << "丁,乙,甲,丙"
             << "发布者";
@@ -220,7 +228,9 @@ private slots:
                                     QStringLiteral("3 丙 乙 90 0 75 100"),
                                     QStringLiteral("4 丁 甲 60 0 65 9.5")}));
         QVERIFY(pdfPageText(pdf, 1).contains(QStringLiteral("【歌手大赛】")));
-        // The review database was only read.
+        // The review database was only read. (The window goes first: it refers to the database.)
+        window.close();
+        QApplication::processEvents();
         db.reset();
         QCOMPARE(fileDigest(dbPath), digest);
     }
