@@ -1,8 +1,12 @@
+#include <QApplication>
 #include <QGroupBox>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "jury/output/prints.h"
 #include "mock/fakeclock.h"
@@ -145,6 +149,41 @@ private slots:
         QCOMPARE(bench.db->currentItemPosition(), bench.source.position);
         if (pages == 3)
             QCOMPARE(pdfPageText(bench.printer.pdfPath, 3).count(QStringLiteral("作者")), 5);
+    }
+
+    void previewOfEachOption_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("single result") << 3 << 0 << 1;
+        QTest::newRow("all results") << 45 << 1 << 3;
+        QTest::newRow("all results, one item") << 1 << 1 << 1;
+        QTest::newRow("documents have none") << 3 << 3 << -1;
+    }
+    void previewOfEachOption() {
+        QFETCH(int, count);
+        QFETCH(int, choice);
+        QFETCH(int, pages);
+        Bench bench(count);
+        bench.dialog->show();
+        bench.choose(choice);
+        int seen = -1;
+        QTimer::singleShot(200, [&] {
+            auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            if (auto *widget = preview->findChild<QPrintPreviewWidget *>())
+                seen = widget->pageCount();
+            preview->reject();
+        });
+        bench.dialog->findChild<QPushButton *>(QStringLiteral("PreviewButton"))->click();
+        QCOMPARE(seen, pages);
+        QCOMPARE(bench.printer.requested, 0);
+        QVERIFY(bench.dialog->isVisible());
+        // Options without a printout say so instead.
+        QCOMPARE(bench.boxes.shown.size(), pages < 0 ? 1 : 0);
+        if (pages > 0 && count > 2)
+            QCOMPARE(bench.db->currentItemPosition(), bench.source.position);
     }
 
     void singleResultFailureHidesTheDialog() {

@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QHeaderView>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "jury/output/sorts.h"
 #include "mock/fakemessageboxes.h"
@@ -233,6 +236,33 @@ private slots:
         QApplication::processEvents();
         db.reset();
         QCOMPARE(fileDigest(dbPath), digest);
+    }
+
+    void previewShowsTheRanking() {
+        QTemporaryDir dir;
+        auto db = database(dir.path(), fourItems());
+        QVERIFY(db);
+        FakePrinterTarget printer;
+        FakeMessageBoxes boxes;
+        Sorts window(*db, QString(), printer, boxes);
+        window.show();
+        QString seen;
+        int pages = -1;
+        // The preview is modal: look at it from inside its own event loop, then close it.
+        QTimer::singleShot(200, [&] {
+            auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            seen = preview->windowTitle();
+            if (auto *widget = preview->findChild<QPrintPreviewWidget *>())
+                pages = widget->pageCount();
+            preview->reject();
+        });
+        window.findChild<QPushButton *>(QStringLiteral("PreviewButton"))->click();
+        QCOMPARE(seen, QStringLiteral("打印预览"));
+        QCOMPARE(pages, 1);
+        QCOMPARE(printer.requested, 0);
+        QVERIFY(boxes.shown.isEmpty());
     }
 
     void renumbersOnActivation() {
