@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """End-to-end run of the ranking window: the real Jury creates a review database, three items are
 scored, 结果排序 opens the ranking, the 最终分 heading is clicked twice with real X input and the
-first row is read from the accessibility tree after each click."""
+first row is read from the accessibility tree after each click. Then 打印报分 opens the print
+dialog, which 取 消 hides."""
 
 import os
 import subprocess
@@ -121,6 +122,16 @@ def run(proc):
     ui.wait_for(lambda: ui.find(app, "评审结果排序表", pyatspi.ROLE_TABLE) is None,
                 "the ranking window closed")
     ui.check(True, "返  回 closes the ranking window")
+
+    # The print dialog from 打印报分: the workbook option chosen at first, 取 消 hides it.
+    ui.click(ui.find(app, "打印报分", pyatspi.ROLE_PUSH_BUTTON))
+    excel = ui.wait_for(lambda: ui.find(app, "输出全部结果至EXCEL文档", pyatspi.ROLE_RADIO_BUTTON),
+                        "the print dialog")
+    ui.check(excel.getState().contains(pyatspi.STATE_CHECKED), "the workbook option is chosen")
+    ui.click(ui.find(app, "取 消", pyatspi.ROLE_PUSH_BUTTON))
+    ui.wait_for(lambda: ui.find(app, "输出全部结果至EXCEL文档", pyatspi.ROLE_RADIO_BUTTON) is None,
+                "the print dialog hidden")
+    ui.check(True, "取 消 hides the print dialog")
 
 
 def main():
