@@ -49,7 +49,8 @@ Sorts::Sorts(ReviewDatabase &db, QString title, PrinterTarget &printer, MessageB
     m_model = new RankingModel(m_grid, this);
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("MSFlexGrid1"));
-    m_view->setAccessibleName(QStringLiteral("评审结果排序表"));
+    // No label stands beside the grid: it goes by the caption of its window.
+    m_view->setAccessibleName(kCaption);
     m_view->setToolTip(kGridTip);
     m_view->setGeometry(10, 8, 614, 303);
     m_view->setModel(m_model);

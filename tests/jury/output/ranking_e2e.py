@@ -92,7 +92,7 @@ def run(proc):
     ui.check(finals == ["51"], "last item scored 51 (%r)" % finals)
 
     ui.click(ui.find(app, "结果排序", pyatspi.ROLE_PUSH_BUTTON))
-    table = ui.wait_for(lambda: ui.find(app, "评审结果排序表", pyatspi.ROLE_TABLE), "the ranking grid")
+    table = ui.wait_for(lambda: ui.find(app, "评审结果排序", pyatspi.ROLE_TABLE), "the ranking grid")
     time.sleep(0.5)
     row = first_row(table, ["序号", "项目名称", "最终分"])
     ui.check(row == {"序号": " 1", "项目名称": "春天的故事", "最终分": "48"},
@@ -119,7 +119,7 @@ def run(proc):
                        check=False)
 
     ui.click(ui.find(app, "返  回", pyatspi.ROLE_PUSH_BUTTON))
-    ui.wait_for(lambda: ui.find(app, "评审结果排序表", pyatspi.ROLE_TABLE) is None,
+    ui.wait_for(lambda: ui.find(app, "评审结果排序", pyatspi.ROLE_TABLE) is None,
                 "the ranking window closed")
     ui.check(True, "返  回 closes the ranking window")
 
