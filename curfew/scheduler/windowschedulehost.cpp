@@ -80,8 +80,6 @@ void WindowScheduleHost::playReminderMusic() {
 }
 
 void WindowScheduleHost::executeTask(int row) {
-    if (m_engine)
-        m_window.setAdvanceSeconds(m_engine->advanceSeconds());
     const int mode = m_window.reminderMode();
     const TaskActionRequest request{row,
                                     m_window.taskAction(row),

@@ -211,6 +211,8 @@ void TestLinuxServices::lockTriesScreenSaverThenLogindThenCommand_data() {
     QTest::addColumn<bool>("commandRun");
     QTest::newRow("screen saver") << true << true << QStringList{"Lock()"} << QStringList()
                                   << false;
+    QTest::newRow("screen saver refuses")
+        << true << true << QStringList{"Lock()"} << QStringList{"LockSession(c7)"} << false;
     QTest::newRow("logind") << false << true << QStringList() << QStringList{"LockSession(c7)"}
                             << false;
     QTest::newRow("command") << false << false << QStringList() << QStringList() << true;
@@ -224,7 +226,10 @@ void TestLinuxServices::lockTriesScreenSaverThenLogindThenCommand() {
     QFETCH(bool, commandRun);
     if (saver) {
         start(kSaverDouble);
-        addMethod(kSaverDouble, kSaver, "Lock", "", "", "''");
+        addMethod(kSaverDouble, kSaver, "Lock", "", "",
+                  logindCalls.isEmpty() ? "''"
+                                        : "\"raise dbus.exceptions.DBusException('no locker', "
+                                          "name='org.freedesktop.DBus.Error.NotSupported')\"");
     }
     if (logind)
         start(kLogindDouble);

@@ -515,6 +515,15 @@ void TestFrmCurfew::clockTickChimesAndExit() {
     QVERIFY(!rig.window.WeekdayException());
     QVERIFY(!rig.window.DayException());
 
+    // Out of sight the clock labels wait for the window to come back.
+    rig.window.close();
+    rig.wall.time = QDateTime(QDate(2026, 12, 15), QTime(9, 31, 5));
+    rig.window.clockTick();
+    QCOMPARE(rig.find<QLabel>(QStringLiteral("LabDate_0"))->text(), QStringLiteral("2026-12-14"));
+    rig.find<QAction>(QStringLiteral("ShowFrom"))->trigger();
+    QCOMPARE(rig.find<QLabel>(QStringLiteral("LabDate_0"))->text(), QStringLiteral("2026-12-15"));
+    QCOMPARE(rig.find<QLabel>(QStringLiteral("LabDate_2"))->text(), QStringLiteral("星 期 二"));
+
     // "“实时报时”测试" speaks with seconds.
     rig.wave.calls.clear();
     rig.wall.time = QDateTime(QDate(2026, 12, 14), QTime(21, 7, 55));
@@ -594,6 +603,13 @@ void TestFrmCurfew::hoverHelp() {
         QStringLiteral("    点击“存储设置”将存储钩选的定时任务。每次启动系统时将根据存储的信息，"
                        "自动启动定时任务。"));
     QCOMPARE(info->height(), 100);
+    // Moving on over the button keeps it, even as the button passes the move on to its frame.
+    QPushButton *store = rig.button(QStringLiteral("Command_0"));
+    const QPointF inside(store->width() / 2, store->height() / 2);
+    QMouseEvent overButton(QEvent::MouseMove, inside, store->mapToGlobal(inside), Qt::NoButton,
+                           Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(store, &overButton);
+    QVERIFY(info->isVisibleTo(&rig.window));
     QTest::mouseMove(rig.find<QWidget>(QStringLiteral("Frame1")), QPoint(2, 2));
     QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
