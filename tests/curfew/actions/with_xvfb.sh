@@ -12,15 +12,24 @@ trap cleanup EXIT
 
 start_window_manager() {
     [ "${XVFB_WINDOW_MANAGER:-}" = "openbox" ] || return 0
-    openbox --sm-disable >/dev/null 2>&1 &
-    wm_pid=$!
-    for _ in $(seq 100); do
-        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-            return 0
-        fi
-        sleep 0.1
+    wm_log="$(mktemp)"
+    for attempt in 1 2; do
+        openbox --sm-disable >"$wm_log" 2>&1 &
+        wm_pid=$!
+        for _ in $(seq 300); do
+            if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+                rm -f "$wm_log"
+                return 0
+            fi
+            kill -0 "$wm_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$wm_pid" 2>/dev/null || true
+        wm_pid=""
     done
-    echo "the window manager did not start" >&2
+    echo "the window manager did not start:" >&2
+    cat "$wm_log" >&2
+    rm -f "$wm_log"
     exit 1
 }
 
