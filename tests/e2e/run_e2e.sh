@@ -37,7 +37,12 @@ for n in $(seq "$start" $((start + 50))); do
     ready=""
     for _ in $(seq 100); do
         kill -0 "$xvfb_pid" 2>/dev/null || break
-        if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then ready=1; break; fi
+        # The server answering must be ours: another run may have taken the number first.
+        if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 &&
+            [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
+            ready=1
+            break
+        fi
         sleep 0.1
     done
     if [ -n "$ready" ]; then
