@@ -10,6 +10,7 @@ class FolderBrowse;
 class QtMessageBoxes;
 class QtWavePlayer;
 class SteadyClock;
+class XlsToMdb;
 
 // Chooses the real implementations of everything the scoring program talks to and builds its
 // window.
@@ -23,6 +24,9 @@ public:
     Counting &counting() { return *m_counting; }
 
 private:
+    // The setup dialog's third option: shows the conversion dialog.
+    void runConversion(Counting &window);
+
     std::unique_ptr<QtMessageBoxes> m_boxes;
     std::unique_ptr<QtWavePlayer> m_wavePlayer;
     std::unique_ptr<SteadyClock> m_clock;
@@ -32,4 +36,6 @@ private:
     std::unique_ptr<Counting> m_counting;
     // Built at the first 初始设置 and kept, so it shows the state it was left in.
     Evaluate *m_evaluate = nullptr;
+    // Built at the first conversion and kept until its close box is used.
+    XlsToMdb *m_xlsToMdb = nullptr;
 };

@@ -76,17 +76,20 @@ QString refusalText(Role role) {
             return QStringLiteral(
                        "　　评审项目名称必须是字符型，且含空白单元格的记录行将不被导入数据库。　") +
                    lineEnds +
-                   QStringLiteral("请另选其它字段，或在Excel中，将此列对应的单元格格式改为文本型。");
+                   QStringLiteral(
+                       "请另选其它字段，或在Excel中，将此列对应的单元格格式改为文本型。");
         case Role::Publisher:
             return QStringLiteral(
                        "　　发布者必须是字符型，且含空白单元格的记录行将不被导入数据库。　") +
                    lineEnds +
-                   QStringLiteral("请另选其它字段，或在Excel中，将此列对应的单元格格式改为文本型。");
+                   QStringLiteral(
+                       "请另选其它字段，或在Excel中，将此列对应的单元格格式改为文本型。");
         case Role::PriorScore:
             return QStringLiteral(
                        "　　初审分必须是数字型或字符型，且含空白单元格的记录行将当０处理。　") +
                    lineEnds +
-                   QStringLiteral("请另选其它字段，或在Excel中，将此列对应的单元格格式改为数字型。");
+                   QStringLiteral(
+                       "请另选其它字段，或在Excel中，将此列对应的单元格格式改为数字型。");
     }
     return QString();
 }
@@ -111,13 +114,11 @@ QString problemLine(int sheetRow, const QString &field, const QString &what) {
 }
 
 // A text for a name or publisher field, cut to the field's length with a note.
-QString fittedText(const QString &text, int sheetRow, const QString &field,
-                   QStringList *problems) {
+QString fittedText(const QString &text, int sheetRow, const QString &field, QStringList *problems) {
     if (text.size() <= TextFieldLength)
         return text;
     problems->append(problemLine(
-        sheetRow, field,
-        QStringLiteral("超过%1个字符，只保留了前%1个字符").arg(TextFieldLength)));
+        sheetRow, field, QStringLiteral("超过%1个字符，只保留了前%1个字符").arg(TextFieldLength)));
     return text.left(TextFieldLength);
 }
 
@@ -181,9 +182,9 @@ QVector<ReviewItemValues> itemsOf(const SheetTable *sheet, const ConversionChoic
                     break;
             }
             if (!convertible) {
-                problems->append(problemLine(
-                    item.sheetRow, priorField,
-                    QStringLiteral("“%1”不是数值，未导入").arg(cellText(cell))));
+                problems->append(
+                    problemLine(item.sheetRow, priorField,
+                                QStringLiteral("“%1”不是数值，未导入").arg(cellText(cell))));
             } else if (have && (!std::isfinite(value) || std::fabs(value) > double(FLT_MAX))) {
                 problems->append(problemLine(
                     item.sheetRow, priorField,

@@ -76,7 +76,8 @@ std::optional<Sheets> readCsv(const QByteArray &contents, const QString &sheetNa
     if (!text)
         text = decodeGb18030(bytes);
     if (!text) {
-        *error = QStringLiteral("文件的文字编码无法识别：只能读取UTF-8或GB18030（GBK）编码的CSV文件。");
+        *error =
+            QStringLiteral("文件的文字编码无法识别：只能读取UTF-8或GB18030（GBK）编码的CSV文件。");
         return std::nullopt;
     }
 
@@ -84,12 +85,12 @@ std::optional<Sheets> readCsv(const QByteArray &contents, const QString &sheetNa
     qint64 row = 0;
     qint64 column = 0;
     QString field;
-    bool quoted = false;      // the current field began with a quote
-    bool inQuotes = false;    // inside its quotes now
+    bool quoted = false;    // the current field began with a quote
+    bool inQuotes = false;  // inside its quotes now
     bool fieldStarted = false;
     auto endField = [&]() -> bool {
-        const QVariant value = quoted ? (field.isEmpty() ? QVariant() : QVariant(field))
-                                      : fieldValue(field);
+        const QVariant value =
+            quoted ? (field.isEmpty() ? QVariant() : QVariant(field)) : fieldValue(field);
         const bool ok = builder.set(row, column, value);
         field.clear();
         quoted = false;

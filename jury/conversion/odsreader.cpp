@@ -135,8 +135,8 @@ bool readTable(QXmlStreamReader &reader, SheetBuilder &builder, QString *error) 
             continue;
         const auto name = reader.name();
         if (name == QLatin1String("table-row")) {
-            const qint64 rowRepeat = repeatCount(reader.attributes(),
-                                                 QLatin1String("table:number-rows-repeated"));
+            const qint64 rowRepeat =
+                repeatCount(reader.attributes(), QLatin1String("table:number-rows-repeated"));
             QVector<QPair<qint64, QVariant>> cells;
             qint64 column = 0;
             while (!reader.atEnd()) {
@@ -195,7 +195,8 @@ std::optional<Sheets> readOds(const QByteArray &contents, QString *error) {
             return std::nullopt;
         case ZipPackage::OpenResult::Encrypted:
             *error = QStringLiteral(
-                "它不是OpenDocument电子表格（.ods），可能是设有密码的Excel工作簿被改成了这个扩展名。");
+                "它不是OpenDocument电子表格（."
+                "ods），可能是设有密码的Excel工作簿被改成了这个扩展名。");
             return std::nullopt;
         case ZipPackage::OpenResult::Damaged:
             *error = damagedText(QStringLiteral("压缩包不完整"));

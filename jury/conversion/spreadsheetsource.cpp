@@ -187,8 +187,8 @@ SheetTable buildTable(const RawSheet &raw) {
         }
         if (tied || bestCount == 0)
             best = KText;
-        static const int codes[KindCount] = {ColumnType::Text, ColumnType::Number,
-                                             ColumnType::Date, ColumnType::Boolean};
+        static const int codes[KindCount] = {ColumnType::Text, ColumnType::Number, ColumnType::Date,
+                                             ColumnType::Boolean};
         table.columns[c].typeCode = codes[best];
         table.columns[c].definedSize = ColumnType::definedSize(codes[best]);
     }
@@ -221,8 +221,9 @@ std::unique_ptr<SpreadsheetSource> SpreadsheetSource::open(const QString &path,
     };
     if (suffix != QLatin1String("xls") && suffix != QLatin1String("xlsx") &&
         suffix != QLatin1String("ods") && suffix != QLatin1String("csv"))
-        return fail(QStringLiteral(
-            "只能转换Excel工作簿（.xls、.xlsx）、OpenDocument电子表格（.ods）和CSV文本文件（.csv）。"));
+        return fail(
+            QStringLiteral("只能转换Excel工作簿（.xls、.xlsx）、OpenDocument电子表格（."
+                           "ods）和CSV文本文件（.csv）。"));
     if (!info.isFile() || !info.isReadable())
         return fail(QStringLiteral("文件不存在，或没有读取它的权限。"));
     if (info.size() > WorkbookReaders::MaxFileBytes)

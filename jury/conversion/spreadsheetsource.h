@@ -14,10 +14,10 @@
 
 // Type codes of a column (OLE DB / ADO data types) and their defined sizes.
 namespace ColumnType {
-constexpr int Text = 202;     // 字符型, size 255
-constexpr int Number = 5;     // 双精度型, size 8
-constexpr int Date = 7;       // 日期型, size 8
-constexpr int Boolean = 11;   // 逻辑型, size 2
+constexpr int Text = 202;    // 字符型, size 255
+constexpr int Number = 5;    // 双精度型, size 8
+constexpr int Date = 7;      // 日期型, size 8
+constexpr int Boolean = 11;  // 逻辑型, size 2
 // How many data rows decide a column's type.
 constexpr int GuessRows = 8;
 // The type name shown for a code ("字符型", "双精度型", ...); empty for an unknown code.

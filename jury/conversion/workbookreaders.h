@@ -29,8 +29,7 @@ std::optional<Sheets> readXls(const QString &path, QString *error);
 std::optional<Sheets> readXlsx(const QByteArray &contents, QString *error);
 std::optional<Sheets> readOds(const QByteArray &contents, QString *error);
 // sheetName: the file's name without its extension.
-std::optional<Sheets> readCsv(const QByteArray &contents, const QString &sheetName,
-                              QString *error);
+std::optional<Sheets> readCsv(const QByteArray &contents, const QString &sheetName, QString *error);
 
 // Collects the cells of one worksheet within the limits above.
 class SheetBuilder {

@@ -43,9 +43,8 @@ QVariant cellValue(const FreeXL_CellValue &cell) {
             return date.isValid() ? QVariant(date) : QVariant();
         }
         case FREEXL_CELL_DATETIME: {
-            const QDateTime stamp =
-                QDateTime::fromString(QString::fromLatin1(cell.value.text_value),
-                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            const QDateTime stamp = QDateTime::fromString(
+                QString::fromLatin1(cell.value.text_value), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             return stamp.isValid() ? QVariant(stamp) : QVariant();
         }
         case FREEXL_CELL_TIME: {
@@ -70,6 +69,19 @@ struct Handle {
 }  // namespace
 
 std::optional<Sheets> readXls(const QString &path, QString *error) {
+    // Workbooks of Excel 97-2003 (and 5.0/95) are compound files; anything else only carries
+    // the name.
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = openFailureText(FREEXL_FILE_NOT_FOUND);
+            return std::nullopt;
+        }
+        if (file.read(8) != QByteArray::fromHex("D0CF11E0A1B11AE1")) {
+            *error = openFailureText(FREEXL_INVALID_CFBF_HEADER);
+            return std::nullopt;
+        }
+    }
     Handle handle;
     const int opened = freexl_open(QFile::encodeName(path).constData(), &handle.xls);
     if (opened != FREEXL_OK) {
@@ -79,7 +91,8 @@ std::optional<Sheets> readXls(const QString &path, QString *error) {
     unsigned int info = 0;
     if (freexl_get_info(handle.xls, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
         info == FREEXL_BIFF_OBFUSCATED) {
-        *error = QStringLiteral("文件设有打开密码（已加密）。请先在Excel中取消密码并保存，再转换。");
+        *error =
+            QStringLiteral("文件设有打开密码（已加密）。请先在Excel中取消密码并保存，再转换。");
         return std::nullopt;
     }
     unsigned int sheetCount = 0;

@@ -3,9 +3,9 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QTime>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTime>
 #include <QXmlStreamReader>
 
 #include "jury/conversion/workbookreaders.h"
@@ -47,9 +47,10 @@ QHash<QString, Relationship> readRelationships(const QByteArray &xml, const QStr
             const QXmlStreamAttributes a = reader.attributes();
             if (a.value(QLatin1String("TargetMode")) == QLatin1String("External"))
                 continue;
-            relations.insert(a.value(QLatin1String("Id")).toString(),
-                             {a.value(QLatin1String("Type")).toString(),
-                              resolveTarget(baseFolder, a.value(QLatin1String("Target")).toString())});
+            relations.insert(
+                a.value(QLatin1String("Id")).toString(),
+                {a.value(QLatin1String("Type")).toString(),
+                 resolveTarget(baseFolder, a.value(QLatin1String("Target")).toString())});
         }
     }
     return relations;
@@ -330,8 +331,8 @@ std::optional<Sheets> readXlsx(const QByteArray &contents, QString *error) {
         }
     }
     if (!package.contains(workbookPart)) {
-        *error = QStringLiteral(
-            "它不是Excel工作簿（.xlsx），可能是其它类型的文件被改成了这个扩展名。");
+        *error =
+            QStringLiteral("它不是Excel工作簿（.xlsx），可能是其它类型的文件被改成了这个扩展名。");
         return std::nullopt;
     }
     const QString workbookFolder = packageFolder(workbookPart);
@@ -393,8 +394,8 @@ std::optional<Sheets> readXlsx(const QByteArray &contents, QString *error) {
                     if (attribute.name() == QLatin1String("id"))
                         id = attribute.value().toString();
                 }
-                entries.append({a.value(QLatin1String("name")).toString(),
-                                relations.value(id).target});
+                entries.append(
+                    {a.value(QLatin1String("name")).toString(), relations.value(id).target});
             }
         }
         if (reader.hasError()) {

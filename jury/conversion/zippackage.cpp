@@ -14,8 +14,8 @@ ZipPackage::ZipPackage(const QByteArray &contents) : m_contents(contents) {
     }
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source =
-        zip_source_buffer_create(m_contents.constData(), zip_uint64_t(m_contents.size()), 0, &error);
+    zip_source_t *source = zip_source_buffer_create(m_contents.constData(),
+                                                    zip_uint64_t(m_contents.size()), 0, &error);
     if (!source) {
         zip_error_fini(&error);
         m_result = OpenResult::Damaged;
