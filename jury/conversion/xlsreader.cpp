@@ -68,7 +68,7 @@ struct Handle {
 
 }  // namespace
 
-std::optional<Sheets> readXls(const QString &path, QString *error) {
+std::optional<Sheets> readXlsInProcess(const QString &path, QString *error) {
     // Workbooks of Excel 97-2003 (and 5.0/95) are compound files; anything else only carries
     // the name.
     {

@@ -1,4 +1,6 @@
 #include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +50,10 @@ private slots:
     void readsEveryFixture();
     void brokenFilesGiveChineseErrors_data();
     void brokenFilesGiveChineseErrors();
+    void failedInputsGiveErrors_data();
+    void failedInputsGiveErrors();
+    void xlsHelperFailuresAreContained_data();
+    void xlsHelperFailuresAreContained();
     void csvFields_data();
     void csvFields();
     void typeGuessing_data();
@@ -165,6 +171,62 @@ void TstSpreadsheetSource::brokenFilesGiveChineseErrors() {
              qPrintable(error));
     QVERIFY2(error.contains(expected), qPrintable(error));
     QCOMPARE(bytesOf(fixture(file)), before);
+}
+
+void TstSpreadsheetSource::failedInputsGiveErrors_data() {
+    // Inputs that once made a reader (or FreeXL under it) fail, named "<format>-...".
+    QTest::addColumn<QString>("file");
+    const QDir folder(fixture(QStringLiteral("fuzz")));
+    for (const QString &name : folder.entryList(QDir::Files)) {
+        if (name.contains(QLatin1Char('-')))
+            QTest::newRow(qPrintable(name)) << folder.filePath(name);
+    }
+}
+
+void TstSpreadsheetSource::failedInputsGiveErrors() {
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    const QString format = QFileInfo(file).fileName().section(QLatin1Char('-'), 0, 0);
+    const QString copy = dir.filePath(QStringLiteral("输入.") + format);
+    QVERIFY(QFile::copy(file, copy));
+    QString error;
+    const std::unique_ptr<SpreadsheetSource> source = SpreadsheetSource::open(copy, &error);
+    // Either read or refused with a reason; the test process is still here either way.
+    QVERIFY(source || error.startsWith(QStringLiteral("无法打开文件“输入.")));
+}
+
+void TstSpreadsheetSource::xlsHelperFailuresAreContained_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("crash") << QByteArray("#!/bin/sh\nkill -SEGV $$\n")
+                           << QStringLiteral("文件结构异常");
+    QTest::newRow("hang") << QByteArray("#!/bin/sh\nexec sleep 30\n") << QStringLiteral("读取超时");
+    QTest::newRow("garbage") << QByteArray("#!/bin/sh\necho nonsense\n")
+                             << QStringLiteral("读取程序没有给出结果");
+    QTest::newRow("missing helper") << QByteArray() << QStringLiteral("找不到读取.xls文件的程序");
+}
+
+void TstSpreadsheetSource::xlsHelperFailuresAreContained() {
+    QFETCH(QByteArray, script);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString helper = dir.filePath(QStringLiteral("helper"));
+    if (!script.isEmpty()) {
+        QFile file(helper);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(script);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    WorkbookReaders::setXlsHelper(helper, 1500);
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    const auto source = SpreadsheetSource::open(fixture(QStringLiteral("评审项目.xls")), &error);
+    WorkbookReaders::setXlsHelper(QString());
+    QVERIFY(!source);
+    QVERIFY2(error.contains(expected), qPrintable(error));
+    QVERIFY(clock.elapsed() < 10'000);
 }
 
 void TstSpreadsheetSource::csvFields_data() {
