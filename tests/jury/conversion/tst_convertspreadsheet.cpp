@@ -76,8 +76,8 @@ void TstConvertSpreadsheet::entryParts_data() {
     QTest::addColumn<QString>("type");
     QTest::addColumn<bool>("asName");
     QTest::addColumn<bool>("asPrior");
-    QTest::newRow("text") << QStringLiteral("项目名称 【字符型：255】") << QStringLiteral("项目名称")
-                          << QStringLiteral("字符型") << true << true;
+    QTest::newRow("text") << QStringLiteral("项目名称 【字符型：255】")
+                          << QStringLiteral("项目名称") << QStringLiteral("字符型") << true << true;
     QTest::newRow("double") << QStringLiteral("初审分 【双精度型：8】") << QStringLiteral("初审分")
                             << QStringLiteral("双精度") << false << true;
     QTest::newRow("date") << QStringLiteral("日期 【日期型：8】") << QStringLiteral("日期")
@@ -113,9 +113,9 @@ void TstConvertSpreadsheet::valuesThatDoNotFitAreReported_data() {
     QTest::newRow("name of 51 characters")
         << QVariant(fifty + QStringLiteral("尾")) << QVariant(80.0) << fifty << true
         << QStringLiteral("第3行　项目名称：超过50个字符");
-    QTest::newRow("prior beyond 32 bits") << QVariant(QStringLiteral("甲")) << QVariant(1e39)
-                                          << QStringLiteral("甲") << false
-                                          << QStringLiteral("第3行　初审分：“1e+39”超出了");
+    QTest::newRow("prior beyond 32 bits")
+        << QVariant(QStringLiteral("甲")) << QVariant(1e39) << QStringLiteral("甲") << false
+        << QStringLiteral("第3行　初审分：“1e+39”超出了");
     QTest::newRow("prior text beyond 32 bits")
         << QVariant(QStringLiteral("甲")) << QVariant(QStringLiteral("9") + QString(40, '0'))
         << QStringLiteral("甲") << false << QStringLiteral("第3行　初审分：");
@@ -136,8 +136,8 @@ void TstConvertSpreadsheet::valuesThatDoNotFitAreReported() {
                                      ColumnType::Number);
     ReviewSession session;
     FakeMessageBoxes boxes;
-    const ConversionOutcome outcome =
-        ConvertSpreadsheet(choiceFor(sheet, dir.filePath(QStringLiteral("新.mdb"))), session, boxes);
+    const ConversionOutcome outcome = ConvertSpreadsheet(
+        choiceFor(sheet, dir.filePath(QStringLiteral("新.mdb"))), session, boxes);
     QCOMPARE(outcome.status, ConversionOutcome::Status::Converted);
     // The row is kept, with the value cut or the field left empty.
     QCOMPARE(outcome.appended, 2);
@@ -161,8 +161,8 @@ void TstConvertSpreadsheet::fittingValuesAreStoredSilently() {
                  {QStringLiteral("丁"), QStringLiteral("单位"), 12345.678}});
     ReviewSession session;
     FakeMessageBoxes boxes;
-    const ConversionOutcome outcome =
-        ConvertSpreadsheet(choiceFor(sheet, dir.filePath(QStringLiteral("新.mdb"))), session, boxes);
+    const ConversionOutcome outcome = ConvertSpreadsheet(
+        choiceFor(sheet, dir.filePath(QStringLiteral("新.mdb"))), session, boxes);
     QCOMPARE(outcome.status, ConversionOutcome::Status::Converted);
     QVERIFY(boxes.shown.isEmpty());
     QCOMPARE(session.themeLabelText, QStringLiteral("【主题】"));
