@@ -26,10 +26,17 @@ namespace {
 
 const QString TargetFolderStart = QStringLiteral("请点击“指定路径”键，指定数据库存储位置。");
 
+// Only the frame's caption is blue; the controls inside keep the usual text colour.
 void makeBlueCaption(QGroupBox *frame) {
-    QPalette palette = frame->palette();
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    frame->setPalette(palette);
+    const QColor usual = frame->palette().color(QPalette::WindowText);
+    QPalette blue = frame->palette();
+    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    frame->setPalette(blue);
+    for (QWidget *child : frame->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        QPalette own = child->palette();
+        own.setColor(QPalette::WindowText, usual);
+        child->setPalette(own);
+    }
 }
 
 }  // namespace
@@ -60,7 +67,6 @@ void XlsToMdb::buildControls() {
     // Source file: volume, folder and file lists.
     m_frame2 = new QGroupBox(QStringLiteral("选择Excel源文件"), this);
     m_frame2->setObjectName(QStringLiteral("Frame2"));
-    makeBlueCaption(m_frame2);
     m_drive1 = new QComboBox(m_frame2);
     m_drive1->setObjectName(QStringLiteral("Drive1"));
     m_drive1->setAccessibleName(QStringLiteral("驱动器"));
@@ -95,7 +101,6 @@ void XlsToMdb::buildControls() {
     // Worksheet: choice, column list and row count.
     m_frame1 = new QGroupBox(QStringLiteral("选择Excel工作表"), this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
-    makeBlueCaption(m_frame1);
     m_combo2 = new QComboBox(m_frame1);
     m_combo2->setObjectName(QStringLiteral("Combo2"));
     m_combo2->setEditable(false);
@@ -126,7 +131,6 @@ void XlsToMdb::buildControls() {
     // Target file and column roles.
     m_frame3 = new QGroupBox(QStringLiteral("设置转换后的评审数据库文件"), this);
     m_frame3->setObjectName(QStringLiteral("Frame3"));
-    makeBlueCaption(m_frame3);
     m_label1 = new QLabel(QStringLiteral("存贮路径"), m_frame3);
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_text1 = new QLineEdit(TargetFolderStart, m_frame3);
@@ -228,6 +232,8 @@ void XlsToMdb::buildControls() {
         list->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         list->setMinimumHeight(5 * (list->fontMetrics().height() + 2) + 2 * list->frameWidth());
     }
+    for (QGroupBox *frame : {m_frame2, m_frame1, m_frame3})
+        makeBlueCaption(frame);
     setFixedSize(sizeHint().expandedTo(QSize(513, 344)));
 
     connect(m_command0, &QPushButton::clicked, this, [this] { pickSourceFolder(); });
