@@ -39,7 +39,9 @@ for t in "${targets[@]}"; do
     after=$(find "$build/artifacts" -name "$t-*" | wc -l)
     # The last status line: executions, coverage, corpus size and failures found.
     grep -E "^#[0-9]+: cov:" "$log" | tail -1 | sed 's/^/   /' || true
-    grep -E "^==[0-9]+==ERROR|^SUMMARY" "$log" | sort | uniq -c | sed 's/^/   /' || true
+    # Failures by kind and place, counted.
+    grep -E "^SUMMARY" "$log" | sed -E 's/0x[0-9a-f]{8,}//g; s/ \(BuildId: [0-9a-f]+\)//' |
+        sort | uniq -c | sed 's/^/   /' || true
     if [ "$after" -gt "$before" ]; then
         echo "   $((after - before)) failing input(s) in $build/artifacts/$t-*"
         status=1

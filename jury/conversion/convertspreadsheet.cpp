@@ -113,13 +113,18 @@ QString problemLine(int sheetRow, const QString &field, const QString &what) {
     return QStringLiteral("第%1行　%2：%3").arg(sheetRow).arg(field, what);
 }
 
-// A text for a name or publisher field, cut to the field's length with a note.
+// A text for a name or publisher field, cut to the field's length with a note. The field counts
+// characters, so a character beyond the basic plane (two UTF-16 units) counts once.
 QString fittedText(const QString &text, int sheetRow, const QString &field, QStringList *problems) {
     if (text.size() <= TextFieldLength)
         return text;
+    const QList<uint> characters = text.toUcs4();
+    if (characters.size() <= TextFieldLength)
+        return text;
     problems->append(problemLine(
         sheetRow, field, QStringLiteral("超过%1个字符，只保留了前%1个字符").arg(TextFieldLength)));
-    return text.left(TextFieldLength);
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()),
+                             TextFieldLength);
 }
 
 }  // namespace
@@ -230,18 +235,27 @@ ConversionOutcome ConvertSpreadsheet(const ConversionChoice &choice, ReviewSessi
                                   : ConversionOutcome::Status::CreateFailed;
         return outcome;
     }
+    QVector<ReviewItem> rows;
+    rows.reserve(items.size());
     for (const ReviewItemValues &item : items) {
         ReviewItem values;
         values.name = item.name;
         values.publisher = item.publisher;
         if (item.hasPriorScore)
             values.priorScore = item.priorScore;
-        if (db->appendItem(values)) {
-            ++outcome.appended;
-        } else {
-            problems.append(problemLine(item.sheetRow, QStringLiteral("整行"),
-                                        QStringLiteral("未能写入数据库：") + db->lastError()));
-        }
+        rows.append(values);
+    }
+    // All rows go in together: much faster than one write each, and a failure keeps none.
+    int refusedCount = 0;
+    const bool written = db->appendItems(rows, [&](int index, const QString &error) {
+        ++refusedCount;
+        problems.append(problemLine(items[index].sheetRow, QStringLiteral("整行"),
+                                    QStringLiteral("未能写入数据库：") + error));
+    });
+    if (written) {
+        outcome.appended = rows.size() - refusedCount;
+    } else if (!rows.isEmpty()) {
+        problems.prepend(QStringLiteral("评审项目未能写入数据库：") + db->lastError());
     }
 
     const QFileInfo target(choice.targetPath);

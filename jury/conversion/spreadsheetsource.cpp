@@ -277,8 +277,11 @@ bool SheetBuilder::set(qint64 row, qint64 column, const QVariant &value) {
     if (rows.size() <= row)
         rows.resize(row + 1);
     QVector<QVariant> &cells = rows[row];
+    if (cells.isEmpty())
+        cells.reserve(std::max<qsizetype>(m_width, column + 1));
     if (cells.size() <= column)
         cells.resize(column + 1);
+    m_width = std::max<qsizetype>(m_width, cells.size());
     cells[column] = value;
     return true;
 }

@@ -34,7 +34,7 @@ std::optional<Sheets> readXlsInProcess(const QString &path, QString *error);
 // The helper's file name; readXls starts it from beside the running program unless another path
 // is set (tests), and stops it after timeoutMs.
 extern const char *const XlsHelperName;
-constexpr int XlsTimeoutMs = 60'000;
+constexpr int XlsTimeoutMs = 20'000;
 void setXlsHelper(const QString &path, int timeoutMs = XlsTimeoutMs);
 // What the helper writes to its standard output: a status, then the sheets or the error text.
 QByteArray encodeSheets(const std::optional<Sheets> &sheets, const QString &error);
@@ -57,6 +57,7 @@ public:
 private:
     RawSheet m_sheet;
     qint64 m_cells = 0;
+    qsizetype m_width = 0;  // widest row so far, to size new rows at once
     QString m_error;
 };
 

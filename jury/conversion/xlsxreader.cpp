@@ -221,7 +221,7 @@ bool readWorksheet(const QByteArray &xml, const WorkbookStyle &book, SheetBuilde
         }
         row = cellRow;
         column = cellColumn;
-        const QString type = a.value(QLatin1String("t")).toString();
+        const QStringView type = a.value(QLatin1String("t"));
         bool styleOk = false;
         int style = a.value(QLatin1String("s")).toInt(&styleOk);
         if (!styleOk)

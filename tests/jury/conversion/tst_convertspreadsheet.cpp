@@ -113,6 +113,10 @@ void TstConvertSpreadsheet::valuesThatDoNotFitAreReported_data() {
     QTest::newRow("name of 51 characters")
         << QVariant(fifty + QStringLiteral("尾")) << QVariant(80.0) << fifty << true
         << QStringLiteral("第3行　项目名称：超过50个字符");
+    const QString rare = QString::fromUcs4(U"\U00020BB7", 1);  // two UTF-16 units, one character
+    QTest::newRow("51 characters beyond the basic plane")
+        << QVariant(rare.repeated(51)) << QVariant(80.0) << rare.repeated(50) << true
+        << QStringLiteral("第3行　项目名称：超过50个字符");
     QTest::newRow("prior beyond 32 bits")
         << QVariant(QStringLiteral("甲")) << QVariant(1e39) << QStringLiteral("甲") << false
         << QStringLiteral("第3行　初审分：“1e+39”超出了");
@@ -153,7 +157,7 @@ void TstConvertSpreadsheet::valuesThatDoNotFitAreReported() {
 
 void TstConvertSpreadsheet::fittingValuesAreStoredSilently() {
     QTemporaryDir dir;
-    const QString fifty(50, QChar(0x4e00));
+    const QString fifty = QString::fromUcs4(U"\U00020BB7", 1).repeated(50);
     const SheetTable sheet =
         sheetOf({{fifty, QStringLiteral("单位"), QStringLiteral("85")},
                  {QStringLiteral("乙"), QStringLiteral("单位"), QVariant(true)},
@@ -164,7 +168,7 @@ void TstConvertSpreadsheet::fittingValuesAreStoredSilently() {
     const ConversionOutcome outcome = ConvertSpreadsheet(
         choiceFor(sheet, dir.filePath(QStringLiteral("新.mdb"))), session, boxes);
     QCOMPARE(outcome.status, ConversionOutcome::Status::Converted);
-    QVERIFY(boxes.shown.isEmpty());
+    QVERIFY2(boxes.shown.isEmpty(), boxes.shown.isEmpty() ? "" : qPrintable(boxes.shown[0].text));
     QCOMPARE(session.themeLabelText, QStringLiteral("【主题】"));
     const auto items = session.database->allItems();
     QVERIFY(items);
