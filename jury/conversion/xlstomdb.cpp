@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -236,6 +237,9 @@ void XlsToMdb::buildControls() {
         makeBlueCaption(frame);
     setFixedSize(sizeHint().expandedTo(QSize(513, 344)));
 
+    // Enter and Space on a file or a column entry act as a click, for keyboard users.
+    m_file1->installEventFilter(this);
+    m_list1->installEventFilter(this);
     connect(m_command0, &QPushButton::clicked, this, [this] { pickSourceFolder(); });
     connect(m_file1, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { OpenSourceFile(item->text()); });
@@ -408,6 +412,23 @@ void XlsToMdb::cancel() {
 void XlsToMdb::reject() {
     // Esc acts as 取  消.
     cancel();
+}
+
+bool XlsToMdb::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress && (watched == m_file1 || watched == m_list1)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            auto *list = static_cast<QListWidget *>(watched);
+            if (QListWidgetItem *item = list->currentItem()) {
+                if (list == m_file1)
+                    OpenSourceFile(item->text());
+                else
+                    AssignColumn(item->text());
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void XlsToMdb::closeEvent(QCloseEvent *event) {

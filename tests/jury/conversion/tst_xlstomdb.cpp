@@ -138,6 +138,7 @@ private slots:
     void openingFileListsSheetsAndColumns();
     void assignColumn_data();
     void assignColumn();
+    void keyboardOpensFileAndAssignsColumn();
     void convertsEachFormat_data();
     void convertsEachFormat();
     void missingRolesAndFailedSourceWarn_data();
@@ -339,6 +340,26 @@ void TstXlsToMdb::assignColumn() {
     // Two ideographic spaces lead, one ends the first paragraph, CR LF twice follow it.
     QVERIFY(shown.text.startsWith(QStringLiteral("　　")));
     QVERIFY(shown.text.contains(QStringLiteral("　\r\n\r\n请另选其它字段")));
+}
+
+void TstXlsToMdb::keyboardOpensFileAndAssignsColumn() {
+    Fixture f;
+    QString count;
+    QString name;
+    f.showAnd([&] {
+        f.openSourceFolder();
+        QListWidget *files = f.control<QListWidget>("File1");
+        files->setCurrentItem(
+            files->findItems(QStringLiteral("评审项目.ods"), Qt::MatchExactly)[0]);
+        QTest::keyClick(files, Qt::Key_Return);
+        count = f.text("Text0");
+        QListWidget *columns = f.control<QListWidget>("List1");
+        columns->setCurrentRow(1);
+        QTest::keyClick(columns, Qt::Key_Space);
+        name = f.text("Text3");
+    });
+    QCOMPARE(count, QStringLiteral("30"));
+    QCOMPARE(name, QStringLiteral("项目名称"));
 }
 
 void TstXlsToMdb::convertsEachFormat_data() {
