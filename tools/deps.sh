@@ -14,7 +14,7 @@ suite_packages() {
         pkgs+=(xvfb xauth x11-utils xdotool imagemagick
             pulseaudio pulseaudio-utils sox
             dbus dbus-x11 at-spi2-core python3-pyatspi python3-dbusmock python3-gi
-            clang libclang-rt-14-dev openbox)
+            openbox wmctrl clang libclang-rt-14-dev)
         # Not installed here, as no test needs it: LibreOffice (libreoffice-calc-nogui) makes
         # the spreadsheet fixtures (tools/make_conversion_fixtures.sh) and is the peer of
         # bench/bench_conversion.
