@@ -8,6 +8,7 @@
 #include "jury/output/prints.h"
 #include "jury/output/sorts.h"
 #include "jury/output/systemprintertarget.h"
+#include "jury/conversion/xlstomdb.h"
 #include "jury/reviewdb/evaluate.h"
 #include "jury/reviewdb/modjury.h"
 #include "jury/scoring/counting.h"
@@ -44,14 +45,29 @@ JuryFactory::JuryFactory()
     services.dataFolder = ModJury::DataFolder();
     services.setup = [this](Counting &window) {
         if (!m_evaluate) {
-            m_evaluate = new Evaluate(window.session(), window.dataFolder(), *m_boxes,
-                                      *m_folderPicker, {}, &window);
+            m_evaluate = new Evaluate(
+                window.session(), window.dataFolder(), *m_boxes, *m_folderPicker,
+                [this, &window] { runConversion(window); }, &window);
         }
         return runSetupDialog(*m_evaluate);
     };
     installOutput(services);
     m_counting = std::make_unique<Counting>(std::move(services));
     m_boxes->setOwner(m_counting.get());
+}
+
+void JuryFactory::runConversion(Counting &window) {
+    if (!m_xlsToMdb) {
+        m_xlsToMdb = new XlsToMdb(
+            window.session(), window.dataFolder(), *m_boxes, *m_folderPicker,
+            [this] { return m_evaluate->theme(); }, &window);
+    }
+    m_xlsToMdb->run();
+    // Closed by its close box: the next opening starts with a new dialog.
+    if (m_xlsToMdb->discarded()) {
+        delete m_xlsToMdb;
+        m_xlsToMdb = nullptr;
+    }
 }
 
 JuryFactory::~JuryFactory() {

@@ -16,6 +16,7 @@ class SystemPrinterTarget;
 class SystemWallClock;
 class XdgDocumentOpener;
 class prints;
+class XlsToMdb;
 
 // Chooses the real implementations of everything the scoring program talks to and builds its
 // window.
@@ -32,6 +33,8 @@ private:
     // The ranking window, the print dialog and what they print and export to.
     void installOutput(CountingServices &services);
     static QString documentsFolder();
+    // The setup dialog's third option: shows the conversion dialog.
+    void runConversion(Counting &window);
 
     std::unique_ptr<QtMessageBoxes> m_boxes;
     std::unique_ptr<QtWavePlayer> m_wavePlayer;
@@ -47,4 +50,6 @@ private:
     Evaluate *m_evaluate = nullptr;
     // Built at the first 打印报分 and kept, so it shows the option chosen last.
     prints *m_prints = nullptr;
+    // Built at the first conversion and kept until its close box is used.
+    XlsToMdb *m_xlsToMdb = nullptr;
 };

@@ -14,8 +14,11 @@ suite_packages() {
         pkgs+=(xvfb xauth x11-utils xdotool imagemagick
             pulseaudio pulseaudio-utils sox
             dbus dbus-x11 at-spi2-core python3-pyatspi python3-dbusmock python3-gi
-            openbox wmctrl
+            openbox wmctrl clang libclang-rt-14-dev
             poppler-utils python3-openpyxl python3-docx cups cups-client printer-driver-cups-pdf)
+        # Not installed here, as no test needs it: LibreOffice (libreoffice-calc-nogui) makes
+        # the spreadsheet fixtures (tools/make_conversion_fixtures.sh) and is the peer of
+        # bench/bench_conversion.
     fi
     printf '%s\n' "${pkgs[@]}"
 }

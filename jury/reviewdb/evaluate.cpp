@@ -8,22 +8,17 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSet>
-#include <QStorageInfo>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtMath>
 
@@ -45,35 +40,6 @@ const QStringList ConversionLines = {
     QStringLiteral("　　建议Excel源文件不要有空行，若转换后发现有空行，则可选择此空行"),
     QStringLiteral("后，再点击“删除项目”键删除之。　　"),
 };
-
-constexpr int PathRole = Qt::UserRole + 1;
-
-// True when folder lies on the volume mounted at root.
-bool isOnVolume(const QString &folder, const QString &root) {
-    return root == QLatin1String("/") || folder == root ||
-           folder.startsWith(withTrailingSlash(root));
-}
-
-// Pseudo and system file systems that hold no user files.
-bool isPseudoVolume(const QStorageInfo &volume) {
-    static const QSet<QByteArray> pseudoTypes = {
-        "proc",       "sysfs",     "devtmpfs",  "devpts",  "cgroup",      "cgroup2",
-        "securityfs", "pstore",    "debugfs",   "tracefs", "configfs",    "fusectl",
-        "mqueue",     "hugetlbfs", "bpf",       "autofs",  "binfmt_misc", "rpc_pipefs",
-        "nsfs",       "efivarfs",  "selinuxfs", "ramfs",   "squashfs"};
-    if (pseudoTypes.contains(volume.fileSystemType()))
-        return true;
-    const QString root = volume.rootPath();
-    for (const char *system : {"/proc", "/sys", "/dev", "/run", "/boot", "/snap"}) {
-        const QString prefix = QLatin1String(system);
-        // Removable media are mounted below /run/media.
-        if (root == prefix || root.startsWith(prefix + QLatin1Char('/'))) {
-            if (!root.startsWith(QLatin1String("/run/media/")))
-                return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -135,9 +101,6 @@ void Evaluate::buildControls() {
     m_dir1 = new QListWidget(m_frame2);
     m_dir1->setObjectName(QStringLiteral("Dir1"));
     m_dir1->setAccessibleName(QStringLiteral("文件夹"));
-    m_dir1->viewport()->setMouseTracking(true);
-    m_dir1->viewport()->installEventFilter(this);
-    m_dir1->installEventFilter(this);
     m_combo1 = new QComboBox(m_frame2);
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     m_combo1->addItems({QStringLiteral("Access数据库(*.mdb)"), QStringLiteral("所有文件(*.*)")});
@@ -146,13 +109,13 @@ void Evaluate::buildControls() {
     m_file1 = new QListWidget(m_frame2);
     m_file1->setObjectName(QStringLiteral("File1"));
     m_file1->setAccessibleName(QStringLiteral("文件"));
-    m_file1->viewport()->setMouseTracking(true);
-    m_file1->viewport()->installEventFilter(this);
     m_text3 = new QLineEdit(QStringLiteral("选定的评审数据库文件名"), m_frame2);
     m_text3->setObjectName(QStringLiteral("Text3"));
     m_text3->setReadOnly(true);
     m_text3->setToolTip(QStringLiteral("选定的文件名"));
     m_text3->setAccessibleName(QStringLiteral("选定的文件名"));
+    m_lists = new FolderLists(m_drive1, m_dir1, m_file1, this);
+    m_lists->setMarkedFile([this] { return m_text3->text(); });
 
     auto *driveRow = new QHBoxLayout;
     driveRow->addWidget(m_drive1, 1);
@@ -246,15 +209,7 @@ void Evaluate::buildControls() {
     connect(m_option3, &QRadioButton::toggled, this, [this] { chooseOption(); });
     connect(m_command1, &QPushButton::clicked, this, [this] { okClicked(); });
     connect(m_command2, &QPushButton::clicked, this, [this] { reject(); });
-    connect(m_drive1, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this](int index) { driveChanged(index); });
     connect(m_command4, &QPushButton::clicked, this, [this] { choosePathClicked(); });
-    connect(m_dir1, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { folderChosen(item); });
-    connect(m_dir1, &QListWidget::currentItemChanged, this,
-            [this](QListWidgetItem *item) { folderChosen(item); });
-    connect(m_dir1, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem *item) { folderOpened(item); });
     connect(m_combo1, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int index) { fileTypeChanged(index); });
     connect(m_file1, &QListWidget::itemClicked, this,
@@ -308,20 +263,7 @@ void Evaluate::run() {
     } else {
         // Volumes come and go and files appear while the dialog is hidden: list them afresh,
         // keeping the folders and the choice as they were left.
-        const QString fileFolder = m_fileFolder;
-        fillVolumeList();
-        // A folder removed meanwhile gives way to the nearest folder above it that remains.
-        QString folder = m_openFolder;
-        while (!QDir(folder).exists() && folder != QLatin1String("/"))
-            folder = QFileInfo(folder).absolutePath();
-        setFolderList(folder);
-        for (int row = 0; row < m_dir1->count(); ++row) {
-            if (m_dir1->item(row)->data(PathRole).toString() == fileFolder) {
-                const QSignalBlocker blocker(m_dir1);
-                m_dir1->setCurrentRow(row);
-                fillFileList(fileFolder);
-            }
-        }
+        m_lists->refresh();
     }
     m_shownBefore = true;
     exec();
@@ -332,9 +274,8 @@ void Evaluate::prepareFirstShowing() {
         const QSignalBlocker blocker(m_combo1);
         m_combo1->setCurrentIndex(0);
     }
-    m_pattern = QStringLiteral("*.mdb");
-    fillVolumeList();
-    setFolderList(QDir::cleanPath(QDir::currentPath()));
+    m_lists->setPatterns({QStringLiteral("*.mdb")});
+    m_lists->start(QDir::cleanPath(QDir::currentPath()));
     m_text2->setText(ModJury::ProposeDatabaseName(m_dataFolder, m_today()));
     m_text3->clear();
     m_text4->setText(m_dataFolder);
@@ -349,151 +290,29 @@ void Evaluate::chooseOption() {
 }
 
 QStringList Evaluate::volumeRoots() {
-    QStringList roots{QStringLiteral("/")};
-    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
-        const QString root = QDir::cleanPath(volume.rootPath());
-        if (!volume.isValid() || !volume.isReady() || isPseudoVolume(volume) ||
-            roots.contains(root) || !QFileInfo(root).isDir())
-            continue;
-        roots.append(root);
-    }
-    std::sort(roots.begin() + 1, roots.end());
-    return roots;
+    return FolderLists::volumeRoots();
 }
 
-void Evaluate::fillVolumeList() {
-    const QSignalBlocker blocker(m_drive1);
-    m_drive1->clear();
-    for (const QString &root : volumeRoots()) {
-        const QString name = QStorageInfo(root).name();
-        m_drive1->addItem(name.isEmpty() || root == QLatin1String("/")
-                              ? root
-                              : root + QStringLiteral(" [") + name + QLatin1Char(']'),
-                          root);
-    }
-    selectVolumeOf(m_openFolder.isEmpty() ? QDir::currentPath() : m_openFolder);
-}
-
-QString Evaluate::volumeOf(const QString &folder) const {
-    QString best;
-    for (int i = 0; i < m_drive1->count(); ++i) {
-        const QString root = m_drive1->itemData(i).toString();
-        if (isOnVolume(folder, root) && root.size() > best.size())
-            best = root;
-    }
-    return best;
-}
-
-void Evaluate::selectVolumeOf(const QString &folder) {
-    const QSignalBlocker blocker(m_drive1);
-    m_drive1->setCurrentIndex(m_drive1->findData(volumeOf(folder)));
-}
-
-void Evaluate::driveChanged(int index) {
-    const QString root = m_drive1->itemData(index).toString();
-    const QFileInfo info(root);
-    if (root.isEmpty() || !info.isDir() || !info.isReadable() || !info.isExecutable()) {
-        // An unreadable volume: the drive list silently goes back to the folder list's volume.
-        selectVolumeOf(m_openFolder);
-        return;
-    }
-    QString folder = m_volumeFolders.value(root, root);
-    if (!QDir(folder).exists())
-        folder = root;
-    setFolderList(folder);
-}
-
-void Evaluate::setFolderList(const QString &folder) {
-    m_openFolder = folder;
-    selectVolumeOf(folder);
-    // Each volume remembers the folder last shown on it, like a drive's current folder.
-    m_volumeFolders.insert(volumeOf(folder), folder);
-
-    const QSignalBlocker blocker(m_dir1);
-    m_dir1->clear();
-    // The path from the root down to the folder, then the folder's subfolders one level deeper.
-    QStringList path;
-    QString partial = QStringLiteral("/");
-    path.append(partial);
-    for (const QString &part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        partial = withTrailingSlash(partial) + part;
-        path.append(partial);
-    }
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    QListWidgetItem *current = nullptr;
-    for (int depth = 0; depth < path.size(); ++depth) {
-        const QString name = depth == 0 ? path[depth] : QFileInfo(path[depth]).fileName();
-        auto *item = new QListWidgetItem(openIcon, QString(depth * 2, QLatin1Char(' ')) + name);
-        item->setData(PathRole, path[depth]);
-        item->setToolTip(path[depth]);
-        m_dir1->addItem(item);
-        current = item;
-    }
-    const QFileInfoList subfolders = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
-                                                                QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &sub : subfolders) {
-        const QString subPath = withTrailingSlash(folder) + sub.fileName();
-        auto *item = new QListWidgetItem(
-            closedIcon, QString(path.size() * 2, QLatin1Char(' ')) + sub.fileName());
-        item->setData(PathRole, subPath);
-        item->setToolTip(subPath);
-        m_dir1->addItem(item);
-    }
-    m_dir1->setCurrentItem(current);
-    fillFileList(folder);
-}
-
-void Evaluate::folderChosen(QListWidgetItem *item) {
-    if (!item)
-        return;
-    fillFileList(item->data(PathRole).toString());
-}
-
-void Evaluate::folderOpened(QListWidgetItem *item) {
-    if (!item)
-        return;
-    // The list is rebuilt after the view has finished with the activated entry.
-    const QString folder = item->data(PathRole).toString();
-    QTimer::singleShot(0, this, [this, folder] { setFolderList(folder); });
+QString Evaluate::theme() const {
+    return m_text1->text();
 }
 
 void Evaluate::fileTypeChanged(int index) {
-    m_pattern = index == 0 ? QStringLiteral("*.MDB") : QStringLiteral("*.*");
-    fillFileList(m_fileFolder);
-}
-
-void Evaluate::fillFileList(const QString &folder) {
-    m_fileFolder = folder;
-    const QSignalBlocker blocker(m_file1);
-    m_file1->clear();
-    // Patterns match regardless of letter case, as on the file systems the databases come from;
-    // "*.*" lists every file, with or without an extension.
-    const QString filter = m_pattern == QLatin1String("*.*") ? QStringLiteral("*") : m_pattern;
-    const QStringList files =
-        QDir(folder).entryList({filter}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QString &file : files) {
-        auto *item = new QListWidgetItem(file);
-        item->setToolTip(file);
-        m_file1->addItem(item);
-        // The chosen file stays marked when the list is filled again.
-        if (withTrailingSlash(folder) + file == m_text3->text())
-            m_file1->setCurrentItem(item);
-    }
+    m_lists->setPatterns({index == 0 ? QStringLiteral("*.MDB") : QStringLiteral("*.*")});
 }
 
 void Evaluate::fileClicked(QListWidgetItem *item) {
     if (!item || item->text().trimmed().isEmpty())
         return;
     // The name is taken as listed: on this system a file name may begin or end with blanks.
-    m_text3->setText(withTrailingSlash(m_fileFolder) + item->text());
+    m_text3->setText(withTrailingSlash(m_lists->fileFolder()) + item->text());
 }
 
 void Evaluate::choosePathClicked() {
     const QString folder = m_picker.PickFolder(this, QStringLiteral("【请指定源文件路径……】"));
     if (folder.isEmpty())
         return;
-    setFolderList(folder);
+    m_lists->showFolder(folder);
 }
 
 void Evaluate::browseClicked() {
@@ -579,29 +398,4 @@ void Evaluate::reject() {
     // Nothing of the session changes before OK, so there is nothing to restore.
     m_cancelled = true;
     QDialog::reject();
-}
-
-bool Evaluate::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_dir1 && event->type() == QEvent::KeyPress) {
-        // Enter opens the folder under the cursor; the list view would pass the key on to the
-        // dialog as well, which would take it for OK.
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            folderOpened(m_dir1->currentItem());
-            return true;
-        }
-    }
-    if (event->type() == QEvent::MouseMove) {
-        auto *move = static_cast<QMouseEvent *>(event);
-        if (move->buttons() == Qt::NoButton) {
-            if (watched == m_file1->viewport()) {
-                const QListWidgetItem *item = m_file1->itemAt(move->position().toPoint());
-                m_file1->setToolTip(item ? item->text() : QString());
-            } else if (watched == m_dir1->viewport()) {
-                const QListWidgetItem *item = m_dir1->itemAt(move->position().toPoint());
-                m_dir1->setToolTip(item ? item->data(PathRole).toString() : QString());
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -35,6 +35,7 @@
 #include <memory>
 
 #include "jury/conversion/folderbrowse.h"
+#include "jury/reviewdb/folderlists.h"
 #include "jury/reviewdb/reviewdatabase.h"
 #include "shared/desktop/messageboxes.h"
 
@@ -78,16 +79,15 @@ public:
     bool cancelled() const { return m_cancelled; }
     bool openFailed() const { return m_openFailed; }
 
-    // The mounted volumes offered by the drive list: "/" first, then the other real file systems
-    // (pseudo file systems such as /proc, /sys and /dev are left out).
+    // The review theme as typed (the conversion stores it in the database it creates).
+    QString theme() const;
+
+    // The mounted volumes offered by the drive list (see FolderLists::volumeRoots).
     static QStringList volumeRoots();
 
 public slots:
     // Cancel, Esc and the close box.
     void reject() override;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
@@ -95,18 +95,9 @@ private:
     void chooseOption();
 
     // File choice.
-    void fillVolumeList();
-    void driveChanged(int index);
-    void setFolderList(const QString &folder);
-    void folderChosen(QListWidgetItem *item);
-    void folderOpened(QListWidgetItem *item);
     void fileTypeChanged(int index);
-    void fillFileList(const QString &folder);
     void fileClicked(QListWidgetItem *item);
     void choosePathClicked();
-    // The volume holding folder, as listed in the drive list.
-    QString volumeOf(const QString &folder) const;
-    void selectVolumeOf(const QString &folder);
 
     // New database.
     void browseClicked();
@@ -128,12 +119,8 @@ private:
     bool m_cancelled = false;
     bool m_openFailed = false;
 
-    // File choice state: the folder opened in the folder list, the folder the file list shows,
-    // its pattern, and the last folder visited on each volume.
-    QString m_openFolder;
-    QString m_fileFolder;
-    QString m_pattern = QStringLiteral("*.mdb");
-    QHash<QString, QString> m_volumeFolders;
+    // Fills and follows the drive, folder and file lists.
+    FolderLists *m_lists = nullptr;
 
     QLabel *m_label1 = nullptr;
     QLineEdit *m_text1 = nullptr;

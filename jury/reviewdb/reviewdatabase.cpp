@@ -374,6 +374,30 @@ bool ReviewDatabase::appendItem(const ReviewItem &values) {
     return m_items->addRow(given) || failFrom(*m_items);
 }
 
+bool ReviewDatabase::appendItems(const QVector<ReviewItem> &items,
+                                 const std::function<void(int, const QString &)> &refused) {
+    std::vector<TableRowSet::FieldValues> rows;
+    rows.reserve(size_t(items.size()));
+    for (const ReviewItem &item : items) {
+        TableRowSet::FieldValues given;
+        for (const auto &entry : itemValues(item)) {
+            if (!entry.second.isNull())
+                given.push_back(entry);
+        }
+        rows.push_back(std::move(given));
+    }
+    const bool written = m_db->inTransaction([&] {
+        return m_items->addRows(rows, [&](size_t index, const DbError &error) {
+            if (refused)
+                refused(int(index), error.text);
+        });
+    });
+    if (written)
+        return true;
+    return fail(m_items->lastError().isError() ? m_items->lastError().text
+                                               : m_db->lastError().text);
+}
+
 bool ReviewDatabase::deleteItem() {
     return m_items->deleteCurrent() || failFrom(*m_items);
 }

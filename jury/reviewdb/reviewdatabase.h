@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVector>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -109,6 +110,11 @@ public:
     bool insertItem(const QString &name, const QString &publisher);
     // Appends an item with the given fields (the conversion sets 项目名称, 发布者 and 初审分).
     bool appendItem(const ReviewItem &values);
+    // Appends many items in one transaction (the conversion of a worksheet). An item the table
+    // refuses is passed to refused (its index and the engine's text) and left out; the others are
+    // kept. False when the items could not be written at all: then none is kept.
+    bool appendItems(const QVector<ReviewItem> &items,
+                     const std::function<void(int, const QString &)> &refused);
     // Removes the current item; the following items move up one position.
     bool deleteItem();
     // A 项目ID for the item at position (0-based) that no other item holds: the position text

@@ -194,6 +194,25 @@ bool TableDatabase::execute(const QString &createTable) {
     return true;
 }
 
+bool TableDatabase::inTransaction(const std::function<bool()> &work) {
+    m_error = DbError();
+    if (!isOpen())
+        return fail(m_conn->closedError());
+    int rc = sqlite3_exec(m_conn->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(m_conn->engineError(rc));
+    if (work()) {
+        rc = sqlite3_exec(m_conn->db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return true;
+        m_error = m_conn->engineError(rc);
+    }
+    sqlite3_exec(m_conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Row sets may hold rows that were just taken back: every table counts as changed.
+    ++m_conn->epoch;
+    return false;
+}
+
 std::optional<QStringList> TableDatabase::tableNames() {
     m_error = DbError();
     if (!isOpen()) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,10 @@ public:
     // An updatable row set over the whole table in table order; null with TableMissing when the
     // table does not exist.
     std::unique_ptr<TableRowSet> openTable(const QString &name);
+    // Runs work as one transaction: its writes are kept together when it returns true and they
+    // could be committed, and none of them is kept otherwise (then false, with the error when the
+    // engine gave one). For many writes of one user action, such as an import.
+    bool inTransaction(const std::function<bool()> &work);
     // Releases the file; row sets still open report Closed afterwards.
     void close();
 

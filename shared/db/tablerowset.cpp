@@ -617,6 +617,83 @@ bool TableRowSet::addRow(const FieldValues &values) {
     return addNew() && setValuesAndUpdate(values);
 }
 
+bool TableRowSet::addRows(const std::vector<FieldValues> &rows,
+                          const std::function<void(size_t, const DbError &)> &refused) {
+    if (!ensureFresh())
+        return false;
+    cancelUpdate();
+    std::vector<int> columns;
+    std::vector<int> lastColumns;
+    std::vector<QVariant> values;
+    sqlite3_stmt *statement = nullptr;
+    bool wrote = false;
+    bool failed = false;
+    for (size_t r = 0; r < rows.size() && !failed; ++r) {
+        columns.clear();
+        values.clear();
+        bool accepted = true;
+        for (const auto &entry : rows[r]) {
+            const int index = fieldIndex(entry.first);
+            const std::optional<QVariant> stored =
+                index < 0 ? std::nullopt : convertValue(index, entry.second);
+            if (!stored) {
+                if (index < 0)
+                    m_error = {DbErrorKind::FieldMissing,
+                               QStringLiteral("表“%1”中没有字段“%2”。").arg(m_table, entry.first)};
+                if (refused)
+                    refused(r, m_error);
+                accepted = false;
+                break;
+            }
+            columns.push_back(index);
+            values.push_back(*stored);
+        }
+        if (!accepted)
+            continue;
+        // Rows naming the same fields share one prepared statement.
+        if (!statement || columns != lastColumns) {
+            QStringList names;
+            for (int index : columns)
+                names << quoteIdentifier(m_fields.at(index).name);
+            const QString sql =
+                names.isEmpty() ? QStringLiteral("insert into %1 default values").arg(m_quotedTable)
+                                : QStringLiteral("insert into %1 (%2) values (%3)")
+                                      .arg(m_quotedTable, names.join(QLatin1Char(',')),
+                                           QStringList(names.size(), QStringLiteral("?"))
+                                               .join(QLatin1Char(',')));
+            statement = m_conn->prepare(sql, &m_error);
+            if (!statement) {
+                failed = true;
+                break;
+            }
+            lastColumns = columns;
+        }
+        for (size_t i = 0; i < values.size(); ++i)
+            bindVariant(statement, int(i) + 1, values[i]);
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (rc != SQLITE_DONE) {
+            m_error = m_conn->engineError(rc);
+            failed = true;
+            break;
+        }
+        wrote = true;
+        const qint64 rowId = sqlite3_last_insert_rowid(m_conn->db);
+        if (m_rowIds.empty() || rowId > m_rowIds.back()) {
+            m_rowIds.push_back(rowId);
+            m_pos = int(m_rowIds.size()) - 1;
+        } else {
+            const auto inserted =
+                m_rowIds.insert(std::lower_bound(m_rowIds.begin(), m_rowIds.end(), rowId), rowId);
+            m_pos = int(inserted - m_rowIds.begin());
+        }
+    }
+    if (wrote)
+        changed();
+    return !failed;
+}
+
 bool TableRowSet::updateCurrent(const FieldValues &values) {
     return edit() && setValuesAndUpdate(values);
 }

@@ -98,6 +98,12 @@ public:
     // The same in one call.
     bool addRow(const FieldValues &values);
     bool updateCurrent(const FieldValues &values);
+    // Appends many rows, as addRow() each, with the statement prepared once (a bulk import; run
+    // it inside TableDatabase::inTransaction). A row with a value its field refuses is passed to
+    // refused (its index and the error) and left out. False when the engine fails: the rows
+    // written so far are then for the transaction to take back. The last row written is current.
+    bool addRows(const std::vector<FieldValues> &rows,
+                 const std::function<void(size_t, const DbError &)> &refused);
     // Removes the current row; the next row (if any) becomes current.
     bool deleteCurrent();
 

@@ -70,6 +70,49 @@ private slots:
         QCOMPARE(m_items->fields().at(4).size, 6);
     }
 
+    void bulkRowsAreWrittenTogetherOrNotAtAll_data() {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("kept") << true;
+        QTest::newRow("taken back") << false;
+    }
+    void bulkRowsAreWrittenTogetherOrNotAtAll() {
+        QFETCH(bool, keep);
+        QVERIFY(m_items->addRow({{"项目名称", "在先"}}));
+        std::vector<TableRowSet::FieldValues> rows;
+        for (int i = 0; i < 100; ++i)
+            rows.push_back({{"项目名称", QStringLiteral("第%1项").arg(i)}, {"初审分", i}});
+        // A refused value leaves its row out and is told; the others go on.
+        rows[40] = {{"项目名称", QString(51, QChar(0x540D))}};
+        rows[41] = {{"没有的字段", 1}};
+        QList<size_t> refused;
+        const bool kept = m_db->inTransaction([&] {
+            return m_items->addRows(rows, [&](size_t index, const DbError &error) {
+                QVERIFY(error.isError());
+                refused.append(index);
+            }) && keep;
+        });
+        QCOMPARE(kept, keep);
+        QCOMPARE(refused, QList<size_t>({40, 41}));
+        const auto names = m_items->readRows({"项目名称"});
+        QVERIFY(names);
+        QCOMPARE(names->size(), keep ? 99 : 1);
+        QCOMPARE(names->first().first().toString(), QStringLiteral("在先"));
+        if (keep) {
+            QCOMPARE(names->at(41).first().toString(), QStringLiteral("第42项"));
+            QVERIFY(m_items->moveLast());
+            QCOMPARE(m_items->value(QStringLiteral("初审分"))->toFloat(), 99.0f);
+        }
+        // The table is written to as usual afterwards.
+        QVERIFY(m_items->addRow({{"项目名称", "在后"}}));
+        QCOMPARE(m_items->readRows({"项目名称"})->size(), keep ? 100 : 2);
+        // Another open of the file sees the same.
+        DbError error;
+        auto other = TableDatabase::open(m_path, &error);
+        QVERIFY(other);
+        QCOMPARE(other->openTable(QStringLiteral("评审项目"))->readRows({"项目名称"})->size(),
+                 keep ? 100 : 2);
+    }
+
     void createTableErrors_data() {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<int>("kind");

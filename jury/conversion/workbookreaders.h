@@ -1,0 +1,73 @@
+#pragma once
+
+// The file readers behind SpreadsheetSource. Each returns the worksheets of a file in file order,
+// or an empty optional with a Chinese error text. The byte-array forms read a file's contents
+// already in memory (the tests and the fuzzing targets use them).
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+#include "jury/conversion/spreadsheetsource.h"
+
+namespace WorkbookReaders {
+
+using Sheets = QVector<RawSheet>;
+
+// Limits that keep a hostile or broken file from exhausting memory: cells beyond the last
+// column a table can hold are ignored, rows beyond the last worksheet row and more filled cells
+// than a worksheet can sensibly hold are refused.
+constexpr int MaxColumns = 255;
+constexpr int MaxRows = 1048576;
+constexpr qint64 MaxCells = 4'000'000;
+// Largest file read at all, and largest part of a zip package unpacked.
+constexpr qint64 MaxFileBytes = 256LL * 1024 * 1024;
+constexpr qint64 MaxPartBytes = 200LL * 1024 * 1024;
+
+// .xls workbooks are read by FreeXL in a separate process (the program jury-xlsread beside the
+// running program): FreeXL can crash on a damaged file, and that must not end the program. The
+// helper is stopped after XlsTimeoutMs.
+std::optional<Sheets> readXls(const QString &path, QString *error);
+// FreeXL in this process; only the helper and the fuzzing target call it.
+std::optional<Sheets> readXlsInProcess(const QString &path, QString *error);
+// The helper's file name; readXls starts it from beside the running program unless another path
+// is set (tests), and stops it after timeoutMs.
+extern const char *const XlsHelperName;
+constexpr int XlsTimeoutMs = 20'000;
+void setXlsHelper(const QString &path, int timeoutMs = XlsTimeoutMs);
+// What the helper writes to its standard output: a status, then the sheets or the error text.
+QByteArray encodeSheets(const std::optional<Sheets> &sheets, const QString &error);
+std::optional<Sheets> decodeSheets(const QByteArray &bytes, QString *error);
+std::optional<Sheets> readXlsx(const QByteArray &contents, QString *error);
+std::optional<Sheets> readOds(const QByteArray &contents, QString *error);
+// sheetName: the file's name without its extension.
+std::optional<Sheets> readCsv(const QByteArray &contents, const QString &sheetName, QString *error);
+
+// Collects the cells of one worksheet within the limits above.
+class SheetBuilder {
+public:
+    explicit SheetBuilder(const QString &name) { m_sheet.name = name; }
+    // Row and column are 0-based. False (with the error text set) once the sheet is too large;
+    // a column beyond MaxColumns is ignored.
+    bool set(qint64 row, qint64 column, const QVariant &value);
+    QString error() const { return m_error; }
+    RawSheet take() { return std::move(m_sheet); }
+
+private:
+    RawSheet m_sheet;
+    qint64 m_cells = 0;
+    qsizetype m_width = 0;  // widest row so far, to size new rows at once
+    QString m_error;
+};
+
+// Error texts shared by the readers.
+QString tooLargeText();
+QString damagedText(const QString &detail);
+
+// Date and time from a spreadsheet serial number (days since 1899-12-30, or since 1904-01-01 in
+// the 1904 date system). A value without a fraction gives a QDate, a value below one a QTime,
+// otherwise a QDateTime. Null for a value outside the years 100 to 9999.
+QVariant serialDate(double serial, bool system1904);
+
+}  // namespace WorkbookReaders

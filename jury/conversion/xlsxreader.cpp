@@ -1,0 +1,423 @@
+// .xlsx workbooks: the zip package's workbook, shared strings, styles and worksheets, read with
+// QXmlStreamReader.
+
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTime>
+#include <QXmlStreamReader>
+
+#include "jury/conversion/workbookreaders.h"
+#include "jury/conversion/zippackage.h"
+
+namespace WorkbookReaders {
+
+namespace {
+
+QString packageFolder(const QString &part) {
+    const int slash = part.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+// A relationship target relative to the folder of the part that names it.
+QString resolveTarget(const QString &baseFolder, const QString &target) {
+    QString path = target.startsWith(QLatin1Char('/')) ? target.mid(1) : baseFolder + target;
+    QStringList parts;
+    for (const QString &piece : path.split(QLatin1Char('/'))) {
+        if (piece == QLatin1String(".."))
+            parts.isEmpty() ? void() : parts.removeLast();
+        else if (!piece.isEmpty() && piece != QLatin1String("."))
+            parts.append(piece);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+struct Relationship {
+    QString type;
+    QString target;
+};
+
+QHash<QString, Relationship> readRelationships(const QByteArray &xml, const QString &baseFolder) {
+    QHash<QString, Relationship> relations;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd() && !reader.hasError()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("Relationship")) {
+            const QXmlStreamAttributes a = reader.attributes();
+            if (a.value(QLatin1String("TargetMode")) == QLatin1String("External"))
+                continue;
+            relations.insert(
+                a.value(QLatin1String("Id")).toString(),
+                {a.value(QLatin1String("Type")).toString(),
+                 resolveTarget(baseFolder, a.value(QLatin1String("Target")).toString())});
+        }
+    }
+    return relations;
+}
+
+// Text of a string item (<si> or <is>): its <t> elements, phonetic runs left out.
+QString readStringItem(QXmlStreamReader &reader) {
+    const QString end = reader.name().toString();
+    QString text;
+    int phonetic = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            if (reader.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (reader.name() == QLatin1String("t") && phonetic == 0)
+                text += reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (reader.isEndElement()) {
+            if (reader.name() == QLatin1String("rPh"))
+                --phonetic;
+            else if (reader.name() == end)
+                break;
+        }
+    }
+    return text;
+}
+
+bool isDateFormatCode(QString code) {
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\"|\\\\.|_.|\\*."));
+    static const QRegularExpression bracket(QStringLiteral("\\[[^\\]]*\\]"));
+    static const QRegularExpression elapsed(QStringLiteral("\\[(h+|m+|s+)\\]"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (elapsed.match(code).hasMatch())
+        return true;
+    code.remove(quoted);
+    code.remove(bracket);
+    code.remove(QStringLiteral("General"), Qt::CaseInsensitive);
+    for (const QChar ch : code) {
+        switch (ch.toLower().unicode()) {
+            case 'd':
+            case 'm':
+            case 'y':
+            case 'h':
+            case 's':
+            case 'e':
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+bool isBuiltInDateFormat(int id) {
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+           (id >= 50 && id <= 58);
+}
+
+// For each cell style (xf index), whether it shows a date or time.
+QVector<bool> readDateStyles(const QByteArray &xml) {
+    QHash<int, QString> customFormats;
+    QVector<bool> dateStyles;
+    QXmlStreamReader reader(xml);
+    bool inCellXfs = false;
+    while (!reader.atEnd() && !reader.hasError()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            const auto name = reader.name();
+            const QXmlStreamAttributes a = reader.attributes();
+            if (name == QLatin1String("numFmt")) {
+                customFormats.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                                     a.value(QLatin1String("formatCode")).toString());
+            } else if (name == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (name == QLatin1String("xf") && inCellXfs) {
+                const int id = a.value(QLatin1String("numFmtId")).toInt();
+                dateStyles.append(customFormats.contains(id) ? isDateFormatCode(customFormats[id])
+                                                             : isBuiltInDateFormat(id));
+                if (dateStyles.size() > 1'000'000)
+                    break;
+            }
+        } else if (reader.isEndElement() && reader.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    return dateStyles;
+}
+
+// "BC12" → column 54, row 11 (0-based); false when the text is not a cell reference.
+bool parseReference(QStringView ref, qint64 *row, qint64 *column) {
+    qint64 c = 0;
+    int i = 0;
+    while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
+        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        if (c > 16384)
+            return false;
+        ++i;
+    }
+    if (i == 0 || i == ref.size())
+        return false;
+    qint64 r = 0;
+    for (; i < ref.size(); ++i) {
+        if (!ref[i].isDigit() || ref[i].unicode() >= 128)
+            return false;
+        r = r * 10 + (ref[i].unicode() - '0');
+        if (r > MaxRows)
+            return false;
+    }
+    if (r == 0)
+        return false;
+    *row = r - 1;
+    *column = c - 1;
+    return true;
+}
+
+struct WorkbookStyle {
+    QStringList sharedStrings;
+    QVector<bool> dateStyles;
+    bool system1904 = false;
+};
+
+QVariant numberCell(const QString &text, int style, const WorkbookStyle &book) {
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    if (!ok)
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    if (style >= 0 && style < book.dateStyles.size() && book.dateStyles[style]) {
+        const QVariant date = serialDate(number, book.system1904);
+        if (!date.isNull())
+            return date;
+    }
+    return number;
+}
+
+bool readWorksheet(const QByteArray &xml, const WorkbookStyle &book, SheetBuilder &builder,
+                   QString *error) {
+    QXmlStreamReader reader(xml);
+    qint64 row = -1;
+    qint64 column = -1;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.hasError())
+            break;
+        if (!reader.isStartElement())
+            continue;
+        if (reader.name() == QLatin1String("row")) {
+            bool ok = false;
+            const qint64 r = reader.attributes().value(QLatin1String("r")).toLongLong(&ok);
+            row = ok && r >= 1 ? r - 1 : row + 1;
+            column = -1;
+            continue;
+        }
+        if (reader.name() != QLatin1String("c"))
+            continue;
+        const QXmlStreamAttributes a = reader.attributes();
+        qint64 cellRow = row < 0 ? 0 : row;
+        qint64 cellColumn = column + 1;
+        const QStringView ref = a.value(QLatin1String("r"));
+        if (!ref.isEmpty()) {
+            qint64 r = 0;
+            qint64 c = 0;
+            if (!parseReference(ref, &r, &c)) {
+                *error = damagedText(QStringLiteral("单元格 %1").arg(ref.toString()));
+                return false;
+            }
+            cellRow = r;
+            cellColumn = c;
+        }
+        row = cellRow;
+        column = cellColumn;
+        const QStringView type = a.value(QLatin1String("t"));
+        bool styleOk = false;
+        int style = a.value(QLatin1String("s")).toInt(&styleOk);
+        if (!styleOk)
+            style = 0;
+        QString valueText;
+        bool hasValue = false;
+        QString inlineText;
+        bool hasInline = false;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement()) {
+                if (reader.name() == QLatin1String("v")) {
+                    valueText = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                    hasValue = true;
+                } else if (reader.name() == QLatin1String("is")) {
+                    inlineText = readStringItem(reader);
+                    hasInline = true;
+                } else {
+                    reader.skipCurrentElement();
+                }
+            } else if (reader.isEndElement() && reader.name() == QLatin1String("c")) {
+                break;
+            }
+            if (reader.hasError())
+                break;
+        }
+        QVariant value;
+        if (type == QLatin1String("s")) {
+            bool ok = false;
+            const int index = valueText.trimmed().toInt(&ok);
+            if (hasValue && (!ok || index < 0 || index >= book.sharedStrings.size())) {
+                *error = damagedText(QStringLiteral("共享字符串 %1").arg(valueText));
+                return false;
+            }
+            if (hasValue)
+                value = book.sharedStrings[index];
+        } else if (type == QLatin1String("inlineStr")) {
+            if (hasInline)
+                value = inlineText;
+            else if (hasValue)
+                value = valueText;
+        } else if (type == QLatin1String("str")) {
+            if (hasValue)
+                value = valueText;
+        } else if (type == QLatin1String("b")) {
+            if (hasValue)
+                value = valueText.trimmed() != QLatin1String("0");
+        } else if (type == QLatin1String("e")) {
+            // Error values (#DIV/0! and the like) read as empty cells.
+        } else if (type == QLatin1String("d")) {
+            QDateTime stamp = QDateTime::fromString(valueText.trimmed(), Qt::ISODate);
+            if (stamp.isValid())
+                value = stamp.time() == QTime(0, 0) ? QVariant(stamp.date()) : QVariant(stamp);
+            else if (!valueText.isEmpty())
+                value = valueText;
+        } else if (hasValue) {
+            value = numberCell(valueText, style, book);
+        }
+        if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
+            value = QVariant();
+        if (!builder.set(cellRow, cellColumn, value)) {
+            *error = builder.error();
+            return false;
+        }
+    }
+    if (reader.hasError()) {
+        *error = damagedText(reader.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString xmlDamaged(const QString &part, const QXmlStreamReader &reader) {
+    return damagedText(part + QStringLiteral("：") + reader.errorString());
+}
+
+}  // namespace
+
+std::optional<Sheets> readXlsx(const QByteArray &contents, QString *error) {
+    ZipPackage package(contents);
+    switch (package.openResult()) {
+        case ZipPackage::OpenResult::NotZip:
+            *error = QStringLiteral(
+                "它不是Excel工作簿（.xlsx），可能是其它类型的文件被改成了这个扩展名。");
+            return std::nullopt;
+        case ZipPackage::OpenResult::Encrypted:
+            *error = QStringLiteral(
+                "文件设有打开密码（已加密），或是旧版的Excel工作簿被改成了.xlsx扩展名。"
+                "请先在Excel中取消密码并另存为.xlsx工作簿，再转换。");
+            return std::nullopt;
+        case ZipPackage::OpenResult::Damaged:
+            *error = damagedText(QStringLiteral("压缩包不完整"));
+            return std::nullopt;
+        case ZipPackage::OpenResult::Ok:
+            break;
+    }
+
+    // The workbook part named by the package relationships, usually xl/workbook.xml.
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    if (package.contains(QStringLiteral("_rels/.rels"))) {
+        const auto rootRels = package.read(QStringLiteral("_rels/.rels"), error);
+        if (!rootRels)
+            return std::nullopt;
+        for (const Relationship &rel : readRelationships(*rootRels, QString())) {
+            if (rel.type.endsWith(QLatin1String("/officeDocument")))
+                workbookPart = rel.target;
+        }
+    }
+    if (!package.contains(workbookPart)) {
+        *error =
+            QStringLiteral("它不是Excel工作簿（.xlsx），可能是其它类型的文件被改成了这个扩展名。");
+        return std::nullopt;
+    }
+    const QString workbookFolder = packageFolder(workbookPart);
+    const QString relsPart = workbookFolder + QStringLiteral("_rels/") +
+                             workbookPart.mid(workbookFolder.size()) + QStringLiteral(".rels");
+    QHash<QString, Relationship> relations;
+    if (package.contains(relsPart)) {
+        const auto rels = package.read(relsPart, error);
+        if (!rels)
+            return std::nullopt;
+        relations = readRelationships(*rels, workbookFolder);
+    }
+
+    WorkbookStyle book;
+    for (const Relationship &rel : relations) {
+        if (rel.type.endsWith(QLatin1String("/sharedStrings")) && package.contains(rel.target)) {
+            const auto xml = package.read(rel.target, error);
+            if (!xml)
+                return std::nullopt;
+            QXmlStreamReader reader(*xml);
+            while (!reader.atEnd()) {
+                reader.readNext();
+                if (reader.isStartElement() && reader.name() == QLatin1String("si"))
+                    book.sharedStrings.append(readStringItem(reader));
+            }
+            if (reader.hasError()) {
+                *error = xmlDamaged(rel.target, reader);
+                return std::nullopt;
+            }
+        } else if (rel.type.endsWith(QLatin1String("/styles")) && package.contains(rel.target)) {
+            const auto xml = package.read(rel.target, error);
+            if (!xml)
+                return std::nullopt;
+            book.dateStyles = readDateStyles(*xml);
+        }
+    }
+
+    const auto workbookXml = package.read(workbookPart, error);
+    if (!workbookXml)
+        return std::nullopt;
+    struct SheetEntry {
+        QString name;
+        QString part;
+    };
+    QVector<SheetEntry> entries;
+    {
+        QXmlStreamReader reader(*workbookXml);
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (!reader.isStartElement())
+                continue;
+            const QXmlStreamAttributes a = reader.attributes();
+            if (reader.name() == QLatin1String("workbookPr")) {
+                const auto flag = a.value(QLatin1String("date1904"));
+                book.system1904 = flag == QLatin1String("1") || flag == QLatin1String("true");
+            } else if (reader.name() == QLatin1String("sheet")) {
+                QString id;
+                for (const QXmlStreamAttribute &attribute : a) {
+                    if (attribute.name() == QLatin1String("id"))
+                        id = attribute.value().toString();
+                }
+                entries.append(
+                    {a.value(QLatin1String("name")).toString(), relations.value(id).target});
+            }
+        }
+        if (reader.hasError()) {
+            *error = xmlDamaged(workbookPart, reader);
+            return std::nullopt;
+        }
+    }
+
+    Sheets sheets;
+    for (const SheetEntry &entry : entries) {
+        SheetBuilder builder(entry.name);
+        // A sheet whose part is missing (a chart sheet, a damaged package) reads as empty.
+        if (!entry.part.isEmpty() && package.contains(entry.part)) {
+            const auto xml = package.read(entry.part, error);
+            if (!xml)
+                return std::nullopt;
+            if (!readWorksheet(*xml, book, builder, error))
+                return std::nullopt;
+        }
+        sheets.append(builder.take());
+    }
+    return sheets;
+}
+
+}  // namespace WorkbookReaders
