@@ -24,6 +24,7 @@
 #include "jury/scoring/userhelp.h"
 #include "shared/desktop/messageboxes.h"
 #include "shared/desktop/programsetup.h"
+#include "shared/desktop/typedentry.h"
 
 namespace {
 
@@ -214,8 +215,9 @@ void Counting::buildControls() {
     m_additional = makeResult("Text7", QStringLiteral("加上项目附加分"), 1, 1, false);
     m_final = makeResult("Text8", QStringLiteral("本项目最终得分"), 1, 2, true);
     m_finalWeight = makeResult("Text11", QStringLiteral("终审权值"), 1, 3, false);
-    m_prior->setMaxLength(6);
-    m_additional->setMaxLength(6);
+    // Six characters for typing; values read from storage are shown in full.
+    new TypedEntry(m_prior, 6);
+    new TypedEntry(m_additional, 6);
     m_priorWeight->setText(QStringLiteral("0.4"));
     m_finalWeight->setText(QStringLiteral("0.6"));
     QFont boldResult = resultFont;
@@ -234,7 +236,7 @@ void Counting::buildControls() {
         const int row = i / 10;
         auto *box = new QLineEdit(m_frame3);
         box->setObjectName(QStringLiteral("Text9_%1").arg(i));
-        box->setMaxLength(6);
+        new TypedEntry(box, 6);
         box->setFont(judgeFont);
         box->setAlignment(Qt::AlignCenter);
         box->setToolTip(kScoreTip);

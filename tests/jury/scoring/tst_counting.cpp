@@ -61,6 +61,9 @@ private slots:
     void statisticsKeepsAMiddleItemShown();
     void judgeBoxKeys_data();
     void judgeBoxKeys();
+    void typingStopsAtSixCharacters_data();
+    void typingStopsAtSixCharacters();
+    void storedValuesShownInFull();
     void hintPanel();
     void hintTexts_data();
     void hintTexts();
@@ -574,6 +577,68 @@ void TestCounting::judgeBoxKeys() {
         QCOMPARE(h.boxes.shown[0].title, QStringLiteral("错误！"));
         QCOMPARE(h.boxes.shown[0].icon, MessageBoxes::Icon::Critical);
     }
+}
+
+void TestCounting::typingStopsAtSixCharacters_data() {
+    QTest::addColumn<QString>("boxName");
+    QTest::newRow("judge") << "Text9_4";
+    QTest::newRow("prior") << "Text6";
+    QTest::newRow("additional") << "Text7";
+}
+
+void TestCounting::typingStopsAtSixCharacters() {
+    QFETCH(QString, boxName);
+    CountingHarness h;
+    QLineEdit *box = h.find<QLineEdit>(boxName);
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("12.34567"));
+    QCOMPARE(box->text(), QStringLiteral("12.345"));
+    // A longer value put there by the program stays whole, and typing does not lengthen it.
+    box->setText(QStringLiteral("87.66667"));
+    QCOMPARE(box->text(), QStringLiteral("87.66667"));
+    box->end(false);
+    QTest::keyClicks(box, QStringLiteral("9"));
+    QCOMPARE(box->text(), QStringLiteral("87.66667"));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), QStringLiteral("87.6666"));
+}
+
+void TestCounting::storedValuesShownInFull() {
+    CountingHarness h;
+    h.setup();
+    h.insert(QStringLiteral("甲"), QStringLiteral("一"));
+    // A prior score and an additional score with many decimals, as a converted sheet brings.
+    QVERIFY(h.db().goToItem(0));
+    ReviewItem item = *h.db().readItem();
+    item.priorScore = 87.66667f;
+    item.additionalScore = -12.125f;
+    QVERIFY(h.db().updateItem(item));
+    h.insert(QStringLiteral("乙"), QStringLiteral("二"));
+    h.choose("Item", 0);
+    QCOMPARE(h.box("Text6")->text(), QStringLiteral("87.66667"));
+    QCOMPARE(h.box("Text7")->text(), QStringLiteral("-12.125"));
+
+    // The statistics run stores and computes with them whole.
+    h.typeScores({"80", "90", "70"});
+    h.statistics(Qt::LeftButton);
+    QVERIFY2(h.boxes.shown.isEmpty(), qPrintable(h.takeTexts().join('|')));
+    const ReviewItem stored = itemAt(h.db(), 0);
+    QCOMPARE(*stored.priorScore, 87.66667f);
+    QCOMPARE(*stored.additionalScore, -12.125f);
+    // 0.4 × 87.66667 + 0.6 × 80 − 12.125 = 70.941668
+    QCOMPARE(*stored.finalScore, 70.941668f);
+
+    // Judge names of eight characters are edited and saved whole.
+    std::array<QString, JudgeCount> names;
+    names[0] = QStringLiteral("欧阳明月清风徐来");
+    QVERIFY(h.db().writeJudgeNames(names));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), QPoint(5, 5));
+    QCoreApplication::sendEvent(h.button("Command8"), &menuKey);
+    QCOMPARE(h.judge(0)->text(), names[0]);
+    QTest::mouseClick(h.button("Command9"), Qt::LeftButton);
+    std::optional<JudgeNameRow> saved;
+    QVERIFY(h.db().readJudgeNames(&saved));
+    QCOMPARE(*saved->names[0], names[0]);
 }
 
 void TestCounting::hintPanel() {
