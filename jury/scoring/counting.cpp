@@ -236,7 +236,12 @@ void Counting::buildControls() {
         const int row = i / 10;
         auto *box = new QLineEdit(m_frame3);
         box->setObjectName(QStringLiteral("Text9_%1").arg(i));
-        new TypedEntry(box, 6);
+        // Scores that arrive through an input method, a paste or a drop are held to what the
+        // key filter lets through, so that nothing the statistics run would read as 0 is kept.
+        auto *entry = new TypedEntry(box, 6);
+        entry->setDigitsOnly(
+            QStringLiteral("."), [this] { return !m_editingNames; },
+            [this] { m_services.boxes->show(Icon::Critical, kDigitsTitle, kDigitsOnly); });
         box->setFont(judgeFont);
         box->setAlignment(Qt::AlignCenter);
         box->setToolTip(kScoreTip);
@@ -793,7 +798,8 @@ void Counting::switchJudgeLabels() {
 bool Counting::judgeKeyPress(QKeyEvent *event) {
     if (m_editingNames)
         return false;
-    const QString text = event->text();
+    // A full-width digit from the keyboard is taken as the digit it stands for.
+    const QString text = TypedEntry::asciiDigits(event->text());
     // Keys that type nothing (arrows, Delete, function keys) and control characters
     // (Backspace, Enter, Tab, Esc, Ctrl+letter) pass without a word.
     if (text.isEmpty() || text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7f)

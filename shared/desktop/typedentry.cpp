@@ -11,10 +11,10 @@ TypedEntry::TypedEntry(QLineEdit *box, int maxTyped)
     connect(box, &QLineEdit::textEdited, this, &TypedEntry::textEdited);
 }
 
-void TypedEntry::setDigitsOnly(bool pointAllowed, std::function<bool()> active,
+void TypedEntry::setDigitsOnly(const QString &alsoAllowed, std::function<bool()> active,
                                std::function<void()> refuse) {
     m_digitsOnly = true;
-    m_pointAllowed = pointAllowed;
+    m_alsoAllowed = alsoAllowed;
     m_active = std::move(active);
     m_refuse = std::move(refuse);
 }
@@ -72,7 +72,7 @@ void TypedEntry::textEdited(const QString &text) {
         if (!typed) {
             for (const QChar c : kept) {
                 const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-                if (!digit && !(m_pointAllowed && c == QLatin1Char('.'))) {
+                if (!digit && !m_alsoAllowed.contains(c)) {
                     refused = true;
                     break;
                 }

@@ -18,8 +18,9 @@ public:
     // maxTyped: the longest text typing may produce; 0 for no limit.
     TypedEntry(QLineEdit *box, int maxTyped);
 
-    // The digit rule, in force while `active` says so (always when empty).
-    void setDigitsOnly(bool pointAllowed, std::function<bool()> active,
+    // The digit rule: digits and the characters of `alsoAllowed`, in force while `active` says so
+    // (always when empty).
+    void setDigitsOnly(const QString &alsoAllowed, std::function<bool()> active,
                        std::function<void()> refuse);
 
     // Full-width digits and points (０–９, ．, 。) as ASCII; other characters are kept.
@@ -35,7 +36,7 @@ private:
     QLineEdit *m_box;
     int m_maxTyped;
     bool m_digitsOnly = false;
-    bool m_pointAllowed = false;
+    QString m_alsoAllowed;
     std::function<bool()> m_active;
     std::function<void()> m_refuse;
     QString m_last;      // the text as it stood before the edit being handled

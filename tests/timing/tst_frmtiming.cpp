@@ -1,3 +1,4 @@
+#include <QClipboard>
 #include <QtTest>
 
 #include <QAction>
@@ -106,6 +107,8 @@ private slots:
     void trayMenuItems();
     void digitFilter_data();
     void digitFilter();
+    void textFromOtherRoads_data();
+    void textFromOtherRoads();
     void controlKeysAndShortcutsPassSilently_data();
     void controlKeysAndShortcutsPassSilently();
     void blanksAreReadAtStart();
@@ -309,9 +312,9 @@ void TestFrmTiming::digitFilter_data() {
     QTest::newRow("minus refused") << ""
                                    << "-"
                                    << "" << 1;
-    QTest::newRow("full-width digit refused") << ""
-                                              << "５"
-                                              << "" << 1;
+    QTest::newRow("full-width digit taken as the digit") << ""
+                                                         << "５"
+                                                         << "5" << 0;
     QTest::newRow("digits pass") << ""
                                  << "540"
                                  << "540" << 0;
@@ -339,6 +342,47 @@ void TestFrmTiming::digitFilter() {
             QCOMPARE(shown.text, QStringLiteral("请输入“1～540”之间的数字！"));
             QVERIFY(shown.question);  // Yes and No
         }
+    }
+}
+
+// Text from an input method or a paste is held to what the key filter lets through.
+void TestFrmTiming::textFromOtherRoads_data() {
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("input method, full-width") << false << "１２"
+                                              << "512" << 0;
+    QTest::newRow("input method, words") << false << "十二"
+                                         << "5" << 1;
+    QTest::newRow("paste, digits") << true << "12"
+                                   << "512" << 0;
+    QTest::newRow("paste, full-width") << true << "３０"
+                                       << "530" << 0;
+    QTest::newRow("paste, point") << true << "1.5"
+                                  << "5" << 1;
+}
+
+void TestFrmTiming::textFromOtherRoads() {
+    QFETCH(bool, pasted);
+    QFETCH(QString, text);
+    for (const char *name : {"Text1", "Text2"}) {
+        WindowRig rig;
+        QLineEdit *box = rig.box(name);
+        box->setText(QStringLiteral("5"));
+        box->setFocus();
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(box, &commit);
+        }
+        QTEST(box->text(), "after");
+        QTEST(int(rig.boxes.shown.size()), "boxes");
+        for (const FakeMessageBoxes::Shown &shown : rig.boxes.shown)
+            QCOMPARE(shown.text, QStringLiteral("请输入“1～540”之间的数字！"));
     }
 }
 

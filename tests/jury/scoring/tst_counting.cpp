@@ -1,3 +1,4 @@
+#include <QClipboard>
 #include <QFileInfo>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -61,6 +62,9 @@ private slots:
     void statisticsKeepsAMiddleItemShown();
     void judgeBoxKeys_data();
     void judgeBoxKeys();
+    void judgeBoxTextFromOtherRoads_data();
+    void judgeBoxTextFromOtherRoads();
+    void scoreFromAnInputMethodCounts();
     void typingStopsAtSixCharacters_data();
     void typingStopsAtSixCharacters();
     void storedValuesShownInFull();
@@ -577,6 +581,83 @@ void TestCounting::judgeBoxKeys() {
         QCOMPARE(h.boxes.shown[0].title, QStringLiteral("错误！"));
         QCOMPARE(h.boxes.shown[0].icon, MessageBoxes::Icon::Critical);
     }
+}
+
+void TestCounting::judgeBoxTextFromOtherRoads_data() {
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("boxAfter");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("input method, full-width digits") << false << "８５"
+                                                     << "8855" << false;
+    QTest::newRow("input method, full-width point") << false << "５．５"
+                                                    << "85.55" << false;
+    QTest::newRow("input method, ideographic point") << false << "。５"
+                                                     << "8.55" << false;
+    QTest::newRow("input method, pinyin") << false << "八十五"
+                                          << "85" << true;
+    QTest::newRow("input method, mixed") << false << "９x"
+                                         << "85" << true;
+    QTest::newRow("paste, digits") << true << "2.5"
+                                   << "82.55" << false;
+    QTest::newRow("paste, full-width") << true << "９０"
+                                       << "8905" << false;
+    QTest::newRow("paste, text") << true << "abc"
+                                 << "85" << true;
+    QTest::newRow("paste, too long") << true << "1234567"
+                                     << "812345" << false;
+}
+
+void TestCounting::judgeBoxTextFromOtherRoads() {
+    QFETCH(bool, pasted);
+    QFETCH(QString, text);
+    QFETCH(QString, boxAfter);
+    QFETCH(bool, warned);
+    CountingHarness h;
+    QLineEdit *box = h.judge(2);
+    box->setText(QStringLiteral("85"));
+    box->setFocus();
+    box->setCursorPosition(1);
+    if (pasted) {
+        // Ctrl+V as the X server delivers it: with the control character 22.
+        QGuiApplication::clipboard()->setText(text);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+        QCoreApplication::sendEvent(box, &press);
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(box, &commit);
+    }
+    QCOMPARE(box->text(), boxAfter);
+    QCOMPARE(h.boxes.shown.size(), warned ? 1 : 0);
+    if (warned) {
+        QCOMPARE(h.boxes.shown[0].text, QStringLiteral("请输入数字！"));
+        QCOMPARE(h.boxes.shown[0].title, QStringLiteral("错误！"));
+        QCOMPARE(h.boxes.shown[0].icon, MessageBoxes::Icon::Critical);
+    }
+}
+
+void TestCounting::scoreFromAnInputMethodCounts() {
+    CountingHarness h;
+    h.setup();
+    h.insert(QStringLiteral("甲"), QStringLiteral("一"));
+    h.typeScores({"90", "80"});
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("８５"));
+    QCoreApplication::sendEvent(h.judge(2), &commit);
+    h.statistics(Qt::RightButton);
+    QVERIFY2(h.boxes.shown.isEmpty(), qPrintable(h.takeTexts().join('|')));
+    QCOMPARE(h.box("Text5")->text(), QStringLiteral("85"));
+    QCOMPARE(*scoreRowsOf(h.db(), *itemAt(h.db(), 0).itemId)[0].scores[2], 85.0f);
+
+    // While names are edited the boxes take any text.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), QPoint(5, 5));
+    QCoreApplication::sendEvent(h.button("Command8"), &menuKey);
+    QInputMethodEvent name;
+    name.setCommitString(QStringLiteral("张三"));
+    QCoreApplication::sendEvent(h.judge(1), &name);
+    QCOMPARE(h.judge(1)->text(), QStringLiteral("张三"));
+    QVERIFY(h.boxes.shown.isEmpty());
 }
 
 void TestCounting::typingStopsAtSixCharacters_data() {
