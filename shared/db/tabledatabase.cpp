@@ -75,10 +75,10 @@ std::shared_ptr<DbConnection> connect(const QString &path, int flags, DbError *e
     }
     sqlite3_extended_result_codes(conn->db, 1);
     sqlite3_busy_timeout(conn->db, 3000);
-    // Every write reaches the disk before the call returns; the rollback journal keeps the
-    // database a single file between writes.
-    if (!execPlain(*conn, "PRAGMA synchronous=FULL", error) ||
-        !execPlain(*conn, "PRAGMA journal_mode=DELETE", error) ||
+    // Every write reaches the disk before the call returns, and EXTRA also syncs the folder once
+    // the rollback journal is removed, so that a commit outlasts a power loss. Opening writes
+    // nothing: the journal mode is chosen when the file is created.
+    if (!execPlain(*conn, "PRAGMA synchronous=EXTRA", error) ||
         !execPlain(*conn, "PRAGMA cache_size=-32768", error)) {
         conn->close();
         return nullptr;
@@ -113,9 +113,11 @@ std::unique_ptr<TableDatabase> TableDatabase::create(const QString &path, DbErro
         QFile::remove(path);
         return nullptr;
     }
-    // Writing the marker also writes the file header, so the new file is a complete database.
+    // The rollback journal keeps the database a single file between writes. Writing the marker
+    // also writes the file header, so the new file is a complete database.
     const QByteArray marker = "PRAGMA application_id=" + QByteArray::number(ApplicationId);
-    if (!execPlain(*conn, marker.constData(), &err) ||
+    if (!execPlain(*conn, "PRAGMA journal_mode=DELETE", &err) ||
+        !execPlain(*conn, marker.constData(), &err) ||
         !execPlain(*conn, "PRAGMA user_version=1", &err)) {
         conn->close();
         QFile::remove(path);
