@@ -647,14 +647,19 @@ void Counting::deleteItem() {
     const QString itemId = item->itemId.value_or(QString());
     if (!m_services.boxes->ask(Icon::Question, QString(), kDeleteAsk, true))
         return;
-    // The question may have let the current row drift: go to it again before deleting.
-    if (!db->goToItem(m_position) || !db->deleteItem()) {
+    // The question may have let the current row drift: go to it again before deleting. The
+    // item and its score row go in one transaction, or neither goes.
+    if (!db->beginAction()) {
+        storageError();
+        return;
+    }
+    if (!db->goToItem(m_position) || !db->deleteItem() ||
+        (!itemId.isEmpty() && !db->deleteScoreRow(itemId)) || !db->commitAction()) {
+        db->rollbackAction();
         storageError();
         return;
     }
     Combo_init();
-    if (!itemId.isEmpty() && !db->deleteScoreRow(itemId))
-        storageError();
 }
 
 void Counting::runStatistics(StatisticsMode mode) {

@@ -96,6 +96,60 @@ TableDatabase::~TableDatabase() {
 }
 
 std::unique_ptr<TableDatabase> TableDatabase::create(const QString &path, DbError *error) {
+    return createFile(path, true, error);
+}
+
+std::unique_ptr<TableDatabase> TableDatabase::beginCreation(const QString &path, DbError *error) {
+    std::unique_ptr<TableDatabase> db = createFile(path, false, error);
+    if (db && !db->beginTransaction()) {
+        if (error)
+            *error = db->lastError();
+        db.reset();
+        QFile::remove(path);
+    }
+    return db;
+}
+
+bool TableDatabase::commitCreation() {
+    if (!isOpen())
+        return fail(m_conn ? m_conn->closedError() : DbError());
+    const QByteArray marker = "PRAGMA application_id=" + QByteArray::number(ApplicationId);
+    DbError error;
+    if (!execPlain(*m_conn, marker.constData(), &error)) {
+        rollbackTransaction();
+        return fail(error);
+    }
+    return commitTransaction();
+}
+
+bool TableDatabase::beginTransaction() {
+    if (!isOpen())
+        return fail(m_conn ? m_conn->closedError() : DbError());
+    DbError error;
+    return execPlain(*m_conn, "BEGIN IMMEDIATE", &error) || fail(error);
+}
+
+bool TableDatabase::commitTransaction() {
+    if (!isOpen())
+        return fail(m_conn ? m_conn->closedError() : DbError());
+    DbError error;
+    if (execPlain(*m_conn, "COMMIT", &error))
+        return true;
+    rollbackTransaction();
+    return fail(error);
+}
+
+void TableDatabase::rollbackTransaction() {
+    if (!isOpen())
+        return;
+    if (!sqlite3_get_autocommit(m_conn->db))
+        sqlite3_exec(m_conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Row sets keep row lists and positions: make them read their tables again.
+    ++m_conn->epoch;
+}
+
+std::unique_ptr<TableDatabase> TableDatabase::createFile(const QString &path, bool marked,
+                                                         DbError *error) {
     DbError local;
     DbError &err = error ? *error : local;
     err = DbError();
@@ -117,7 +171,7 @@ std::unique_ptr<TableDatabase> TableDatabase::create(const QString &path, DbErro
     // also writes the file header, so the new file is a complete database.
     const QByteArray marker = "PRAGMA application_id=" + QByteArray::number(ApplicationId);
     if (!execPlain(*conn, "PRAGMA journal_mode=DELETE", &err) ||
-        !execPlain(*conn, marker.constData(), &err) ||
+        (marked && !execPlain(*conn, marker.constData(), &err)) ||
         !execPlain(*conn, "PRAGMA user_version=1", &err)) {
         conn->close();
         QFile::remove(path);

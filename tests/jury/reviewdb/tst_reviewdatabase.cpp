@@ -103,6 +103,20 @@ private slots:
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".new").size(), 0);
     }
 
+    // A creation that stops after the tables (here the theme row is refused) leaves no file
+    // that passes for a review database.
+    void creationCutShortLeavesNoMarkedFile() {
+        const QString path = newPath();
+        QString error;
+        QVERIFY(!ReviewDatabase::create(path, QString(51, QChar(0x4E3B)), &error));
+        QVERIFY(error.contains(QStringLiteral("评审名称")));
+        DbError openError;
+        QVERIFY(!TableDatabase::open(path, &openError));
+        QVERIFY(openError.kind == DbErrorKind::FileMissing ||
+                openError.kind == DbErrorKind::NotADatabase ||
+                openError.kind == DbErrorKind::ForeignDatabase);
+    }
+
     void createInMissingFolderShowsTheEngineTextNamingTheFile() {
         FakeMessageBoxes boxes;
         const QString path = m_dir.filePath("没有的文件夹/评审-20160309-01.mdb");

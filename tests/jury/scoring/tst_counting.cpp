@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <QClipboard>
 #include <QFileInfo>
 #include <QTextBlock>
@@ -55,6 +57,7 @@ private slots:
     void choosingThirdPublisher();
     void enterInListsChoosesNothing();
     void deleteAsksFirst();
+    void deleteIsWholeOrNothing();
     void statistics_data();
     void statistics();
     void statisticsFromKeyboardMenuKey();
@@ -423,6 +426,32 @@ void TestCounting::deleteAsksFirst() {
     QCOMPARE(h.list("Item")->count(), 1);
     QCOMPARE(h.list("Item")->currentText(), QStringLiteral("甲"));
     QCOMPARE(h.box("Text1")->text(), QStringLiteral("【评审-20160309-01.mdb】1/1"));
+}
+
+void TestCounting::deleteIsWholeOrNothing() {
+    CountingHarness h;
+    h.setup();
+    h.insert(QStringLiteral("甲"), QStringLiteral("一"));
+    h.typeScores({"90", "80", "70"});
+    h.statistics(Qt::LeftButton);
+    // Another program's trigger refuses to let score rows go.
+    sqlite3 *raw = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(h.db().fullPath()).constData(), &raw), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(raw,
+                          "create trigger keep before delete on 评委评分 "
+                          "begin select raise(abort, 'kept'); end",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(raw);
+    h.boxes.answers = {true};
+    QTest::mouseClick(h.button("Command4"), Qt::LeftButton);
+    QCOMPARE(h.boxes.shown.size(), 2);
+    QVERIFY2(h.boxes.shown[1].text.contains(QStringLiteral("kept")),
+             qPrintable(h.boxes.shown[1].text));
+    // The item stays with its score row.
+    QCOMPARE(*h.db().itemCount(), 1);
+    QCOMPARE(*itemAt(h.db(), 0).name, QStringLiteral("甲"));
+    QCOMPARE(scoreRowsOf(h.db(), QStringLiteral("1")).size(), 1);
 }
 
 void TestCounting::statistics_data() {

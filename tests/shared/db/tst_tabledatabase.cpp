@@ -479,6 +479,40 @@ private slots:
         QCOMPARE(fileDigest(m_path), before);
     }
 
+    void rolledBackWritesAreGone() {
+        QVERIFY(m_items->addRow({{"项目名称", "甲"}}));
+        QVERIFY(m_db->beginTransaction());
+        QVERIFY(m_items->addRow({{"项目名称", "乙"}}));
+        QVERIFY(m_tasks->addRow({{"时序", "1"}}));
+        QCOMPARE(m_items->rowCount(), 2);
+        m_db->rollbackTransaction();
+        QCOMPARE(m_items->rowCount(), 1);
+        QCOMPARE(m_tasks->rowCount(), 0);
+        QVERIFY(m_db->beginTransaction());
+        QVERIFY(m_items->addRow({{"项目名称", "丙"}}));
+        QVERIFY(m_db->commitTransaction());
+        cleanup();
+        DbError error;
+        m_db = TableDatabase::open(m_path, &error);
+        QVERIFY2(m_db, qPrintable(error.text));
+        QCOMPARE(*m_db->openTable(QStringLiteral("评审项目"))->readRows({"项目名称"}),
+                 QVector<QVector<QVariant>>({{"甲"}, {"丙"}}));
+    }
+
+    void creationIsMarkedOnlyWhenCommitted() {
+        const QString path = m_dir.filePath(QStringLiteral("building.mdb"));
+        DbError error;
+        auto building = TableDatabase::beginCreation(path, &error);
+        QVERIFY2(building, qPrintable(error.text));
+        QVERIFY(building->execute(itemTable));
+        QVERIFY(!TableDatabase::open(path, &error));
+        QVERIFY(building->commitCreation());
+        building.reset();
+        auto done = TableDatabase::open(path, &error);
+        QVERIFY2(done, qPrintable(error.text));
+        QCOMPARE(*done->tableNames(), QStringList({"评审项目"}));
+    }
+
     void deletedOrReplacedFileIsReported_data() {
         QTest::addColumn<bool>("replaced");
         QTest::newRow("deleted") << false;
