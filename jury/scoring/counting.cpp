@@ -171,6 +171,10 @@ void Counting::buildControls() {
         // Enter in the edit field must not pick the entry that happens to match the typed
         // text: an item is chosen only from the list itself.
         list->lineEdit()->installEventFilter(this);
+        // Nor is an item chosen by a turn of the mouse wheel: that would replace scores not yet
+        // computed with the stored ones. The wheel neither focuses the list nor moves it.
+        list->setFocusPolicy(Qt::StrongFocus);
+        list->installEventFilter(this);
         return list;
     };
     m_item = makeList("Item", QStringLiteral("评审项目选择或输入框"), 28);
@@ -880,6 +884,8 @@ bool Counting::eventFilter(QObject *watched, QEvent *event) {
         }
         return QWidget::eventFilter(watched, event);
     }
+    if ((watched == m_item || watched == m_issue) && event->type() == QEvent::Wheel)
+        return true;
     if ((m_item && watched == m_item->lineEdit()) || (m_issue && watched == m_issue->lineEdit())) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();

@@ -56,6 +56,8 @@ private slots:
     void storageErrorShownWithItsText();
     void choosingThirdPublisher();
     void enterInListsChoosesNothing();
+    void wheelOverListsChoosesNothing_data();
+    void wheelOverListsChoosesNothing();
     void deleteAsksFirst();
     void deleteIsWholeOrNothing();
     void statistics_data();
@@ -396,6 +398,39 @@ void TestCounting::enterInListsChoosesNothing() {
     QTest::mouseClick(h.button("Command3"), Qt::LeftButton);
     QVERIFY(h.boxes.shown.isEmpty());
     QCOMPARE(h.box("Text1")->text(), QStringLiteral("【评审-20160309-01.mdb】3/3"));
+}
+
+void TestCounting::wheelOverListsChoosesNothing_data() {
+    QTest::addColumn<QString>("listName");
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("Item") << "Item" << false;
+    QTest::newRow("Issue") << "Issue" << false;
+    QTest::newRow("Item with focus") << "Item" << true;
+}
+
+void TestCounting::wheelOverListsChoosesNothing() {
+    QFETCH(QString, listName);
+    QFETCH(bool, focused);
+    CountingHarness h;
+    h.setup();
+    for (const char *name : {"甲", "乙", "丙"})
+        h.insert(QString::fromUtf8(name), QStringLiteral("某"));
+    h.choose("Item", 1);
+    h.typeScores({"90", "80"});
+    QComboBox *list = h.find<QComboBox>(listName);
+    if (focused)
+        list->setFocus();
+    for (int delta : {-120, 120, 120}) {
+        const QPointF at(20, 10);
+        QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list, &wheel);
+        QCoreApplication::sendEvent(list->lineEdit(), &wheel);
+    }
+    QCOMPARE(h.window->currentPosition(), 1);
+    QCOMPARE(h.list("Item")->currentText(), QStringLiteral("乙"));
+    QCOMPARE(h.judge(0)->text(), QStringLiteral("90"));
+    QCOMPARE(h.judge(1)->text(), QStringLiteral("80"));
 }
 
 void TestCounting::deleteAsksFirst() {
