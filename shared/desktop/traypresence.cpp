@@ -1,11 +1,14 @@
 #include "traypresence.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMenu>
 #include <QWidget>
+
+#include "holdgate.h"
 
 TrayPresence::TrayPresence(QWidget *window, const QIcon &icon, const QString &tip,
                            const QString &menuCaption, QObject *parent)
@@ -14,12 +17,22 @@ TrayPresence::TrayPresence(QWidget *window, const QIcon &icon, const QString &ti
     m_menu = new QMenu(menuCaption, window);
     m_menu->setObjectName(QStringLiteral("Popup_right"));
 
+    m_iconMenu = new QMenu(menuCaption, window);
+    m_menu->installEventFilter(this);
+
     m_icon = new QSystemTrayIcon(icon, this);
     m_icon->setToolTip(tip);
-    // The icon shows this menu itself at the mouse position on the right button (XEmbed trays)
-    // or hands it to the desktop's tray (StatusNotifierItem).
-    m_icon->setContextMenu(m_menu);
-    connect(m_icon, &QSystemTrayIcon::activated, this, &TrayPresence::handleActivation);
+    // The icon shows its menu itself at the mouse position on the right button (XEmbed trays)
+    // or hands it to the desktop's tray (StatusNotifierItem), whose choices and clicks arrive
+    // over D-Bus at any time, also during a hold: they wait for its end.
+    m_icon->setContextMenu(m_iconMenu);
+    connect(m_icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                HoldGate::run([self = QPointer<TrayPresence>(this), reason] {
+                    if (self)
+                        self->handleActivation(reason);
+                });
+            });
     m_icon->show();
 
     if (m_window)
@@ -29,9 +42,13 @@ TrayPresence::TrayPresence(QWidget *window, const QIcon &icon, const QString &ti
 TrayPresence::~TrayPresence() {
     if (m_window)
         m_window->removeEventFilter(this);
-    // Without a window the menu has no owner.
+    if (m_menu)
+        m_menu->removeEventFilter(this);
+    // Without a window the menus have no owner.
     if (m_menu && !m_menu->parent())
         delete m_menu;
+    if (m_iconMenu && !m_iconMenu->parent())
+        delete m_iconMenu;
 }
 
 QAction *TrayPresence::addItem(const QString &name, const QString &caption) {
@@ -103,7 +120,59 @@ void TrayPresence::handleActivation(QSystemTrayIcon::ActivationReason reason) {
     }
 }
 
+namespace {
+
+void copyItem(const QAction *from, QAction *to) {
+    to->setText(from->text());
+    to->setIcon(from->icon());
+    to->setSeparator(from->isSeparator());
+    to->setCheckable(from->isCheckable());
+    to->setChecked(from->isChecked());
+    to->setEnabled(from->isEnabled());
+    to->setVisible(from->isVisible());
+    to->setMenu(from->menu());
+}
+
+}  // namespace
+
+void TrayPresence::mirrorAdded(QAction *item, QAction *before) {
+    if (!m_iconMenu || m_mirrors.contains(item))
+        return;
+    auto *mirror = new QAction(m_iconMenu);
+    copyItem(item, mirror);
+    connect(mirror, &QAction::triggered, this, [target = QPointer<QAction>(item)] {
+        HoldGate::run([target] {
+            if (target)
+                target->trigger();
+        });
+    });
+    m_iconMenu->insertAction(m_mirrors.value(before, nullptr), mirror);
+    m_mirrors.insert(item, mirror);
+}
+
+void TrayPresence::mirrorRemoved(QAction *item) {
+    delete m_mirrors.take(item);
+}
+
 bool TrayPresence::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_menu) {
+        auto *change = static_cast<QActionEvent *>(event);
+        switch (event->type()) {
+            case QEvent::ActionAdded:
+                mirrorAdded(change->action(), change->before());
+                break;
+            case QEvent::ActionRemoved:
+                mirrorRemoved(change->action());
+                break;
+            case QEvent::ActionChanged:
+                if (QAction *mirror = m_mirrors.value(change->action()))
+                    copyItem(change->action(), mirror);
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
     if (m_hideOnClose && watched == m_window && event->type() == QEvent::Close) {
         // The window is minimised instead and the program stays. Without a notification area
         // the icon's menu would be out of reach for good (and with it the only way to end the

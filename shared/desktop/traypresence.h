@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QHash>
 #include <QIcon>
 #include <QMenu>
 #include <QObject>
@@ -54,6 +55,10 @@ public:
     // shown by the icon itself at the mouse position; other buttons do nothing.
     void handleActivation(QSystemTrayIcon::ActivationReason reason);
     QSystemTrayIcon *trayIcon() const { return m_icon; }
+    // The menu the icon hands to the notification area: it mirrors Popup_right item by item, and
+    // its items run Popup_right's through HoldGate, so that a choice reaching the program during
+    // a hold (over D-Bus from a StatusNotifierItem host) waits until the hold is over.
+    QMenu *iconMenu() const { return m_iconMenu; }
 
 signals:
     void doubleClicked();
@@ -62,6 +67,10 @@ private:
     QPointer<QWidget> m_window;
     QSystemTrayIcon *m_icon = nullptr;
     QPointer<QMenu> m_menu;
+    QPointer<QMenu> m_iconMenu;
+    QHash<QAction *, QAction *> m_mirrors;  // Popup_right's item → the icon menu's
+    void mirrorAdded(QAction *item, QAction *before);
+    void mirrorRemoved(QAction *item);
     bool m_hideOnClose = false;
     bool m_exitRequested = false;
     std::function<bool()> m_trayCheck;

@@ -1,5 +1,7 @@
 #include <QClipboard>
 #include <QtTest>
+#include "shared/desktop/holdgate.h"
+#include "shared/desktop/traypresence.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -117,6 +119,7 @@ private slots:
     void spinnerBounds();
     void enabledStatesThroughStartPauseStop();
     void stopAnsweredNoKeepsCounting();
+    void trayStopDuringAHoldWaitsForItsEnd();
     void openBoxHoldsTheTicks();
     void trayItemsRunTheCommands();
     void clockTick();
@@ -549,6 +552,30 @@ void TestFrmTiming::stopAnsweredNoKeepsCounting() {
 
 // While the stop question is open no tick runs: the clock display stands still and no second
 // is counted. Answered No, the next tick counts the seconds the question took.
+// "中止定时" chosen in a StatusNotifierItem host's menu during a flash reaches the program as a
+// queued call: its question opens only once the flash is over.
+void TestFrmTiming::trayStopDuringAHoldWaitsForItsEnd() {
+    WindowRig rig;
+    rig.click("Command1");
+    rig.runTicks(2);
+    auto *tray = rig.find<TrayPresence>("cSysTray1");
+    QAction *stop = nullptr;
+    for (QAction *a : tray->iconMenu()->actions())
+        if (a->text() == QStringLiteral("中止定时"))
+            stop = a;
+    QVERIFY(stop);
+    rig.boxes.answers = {true};
+    HoldGate::begin();
+    QMetaObject::invokeMethod(stop, "trigger", Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.boxes.shown.size(), 0);
+    QVERIFY(rig.find<QTimer>("Timer2")->isActive());
+    HoldGate::end();
+    QCOMPARE(rig.boxes.shown.size(), 0);
+    QTRY_COMPARE(rig.boxes.shown.size(), 1);
+    QVERIFY(!rig.find<QTimer>("Timer2")->isActive());
+}
+
 void TestFrmTiming::openBoxHoldsTheTicks() {
     WindowRig rig;
     rig.click("Command1");

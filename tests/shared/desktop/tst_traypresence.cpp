@@ -28,14 +28,23 @@ void TestTrayPresence::menuItemsInOrder() {
     QMenu *menu = tray.popupRight();
     QCOMPARE(menu->objectName(), QStringLiteral("Popup_right"));
     QCOMPARE(menu->title(), QStringLiteral("定时关机子系统"));
-    QCOMPARE(tray.trayIcon()->contextMenu(), menu);
-    QStringList names, captions;
+    QStringList names, captions, iconCaptions;
     for (QAction *a : menu->actions()) {
         names << a->objectName();
         captions << a->text();
     }
     QCOMPARE(names, (QStringList{"ShowFrom", "ExitSys"}));
     QCOMPARE(captions, (QStringList{"显示窗体", "退出系统"}));
+    // The icon's menu shows the same items, and follows their changes.
+    QCOMPARE(tray.trayIcon()->contextMenu(), tray.iconMenu());
+    menu->actions().at(0)->setEnabled(false);
+    for (QAction *a : tray.iconMenu()->actions())
+        iconCaptions << a->text();
+    QCOMPARE(iconCaptions, captions);
+    QVERIFY(!tray.iconMenu()->actions().at(0)->isEnabled());
+    QVERIFY(tray.iconMenu()->actions().at(1)->isEnabled());
+    tray.iconMenu()->actions().at(1)->trigger();
+    QVERIFY(tray.ExitRequested());
     QCOMPARE(window.findChild<QMenu *>("Popup_right"), menu);
 }
 
