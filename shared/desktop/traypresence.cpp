@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QMenu>
 #include <QWidget>
 
@@ -18,6 +20,7 @@ TrayPresence::TrayPresence(QWidget *window, const QIcon &icon, const QString &ti
     m_menu->setObjectName(QStringLiteral("Popup_right"));
 
     m_iconMenu = new QMenu(menuCaption, window);
+    m_statusNotifier = statusNotifierWatcherPresent();
     m_menu->installEventFilter(this);
 
     m_icon = new QSystemTrayIcon(icon, this);
@@ -113,8 +116,15 @@ void TrayPresence::followWindowState() {
     }
 }
 
+bool TrayPresence::statusNotifierWatcherPresent() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
 void TrayPresence::handleActivation(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) {
+    if (reason == QSystemTrayIcon::DoubleClick ||
+        (reason == QSystemTrayIcon::Trigger && m_statusNotifier)) {
         RestoreWindow();
         emit doubleClicked();
     }

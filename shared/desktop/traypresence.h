@@ -52,8 +52,15 @@ public:
     void followWindowState();
 
     // What the icon does on a click: double click restores the window; the right button's menu is
-    // shown by the icon itself at the mouse position; other buttons do nothing.
+    // shown by the icon itself at the mouse position; other buttons do nothing. A
+    // StatusNotifierItem host reports every click as one activation (Trigger): there that
+    // activation restores the window.
     void handleActivation(QSystemTrayIcon::ActivationReason reason);
+    // Whether the icon lives in a StatusNotifierItem host rather than an XEmbed tray: Qt chooses
+    // the former when the session bus has a StatusNotifierWatcher as the icon is made.
+    bool statusNotifierTray() const { return m_statusNotifier; }
+    void setStatusNotifierTray(bool on) { m_statusNotifier = on; }
+    static bool statusNotifierWatcherPresent();
     QSystemTrayIcon *trayIcon() const { return m_icon; }
     // The menu the icon hands to the notification area: it mirrors Popup_right item by item, and
     // its items run Popup_right's through HoldGate, so that a choice reaching the program during
@@ -73,6 +80,7 @@ private:
     void mirrorRemoved(QAction *item);
     bool m_hideOnClose = false;
     bool m_exitRequested = false;
+    bool m_statusNotifier = false;
     std::function<bool()> m_trayCheck;
     bool eventFilter(QObject *watched, QEvent *event) override;
 };

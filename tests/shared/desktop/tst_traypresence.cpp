@@ -17,6 +17,8 @@ private slots:
     void normalWindowIsMadeVisible();
     void doubleClickRestoresTheWindow();
     void otherClicksDoNothing();
+    void singleActivationRestoresOnStatusNotifierTrays_data();
+    void singleActivationRestoresOnStatusNotifierTrays();
     void tipText();
 };
 
@@ -136,9 +138,38 @@ void TestTrayPresence::doubleClickRestoresTheWindow() {
     QCOMPARE(spy.size(), 1);
 }
 
+void TestTrayPresence::singleActivationRestoresOnStatusNotifierTrays_data() {
+    QTest::addColumn<bool>("statusNotifier");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("StatusNotifierItem, activation")
+        << true << int(QSystemTrayIcon::Trigger) << true;
+    QTest::newRow("StatusNotifierItem, double click")
+        << true << int(QSystemTrayIcon::DoubleClick) << true;
+    QTest::newRow("StatusNotifierItem, middle")
+        << true << int(QSystemTrayIcon::MiddleClick) << false;
+    QTest::newRow("XEmbed, single click") << false << int(QSystemTrayIcon::Trigger) << false;
+    QTest::newRow("XEmbed, double click") << false << int(QSystemTrayIcon::DoubleClick) << true;
+}
+
+void TestTrayPresence::singleActivationRestoresOnStatusNotifierTrays() {
+    QFETCH(bool, statusNotifier);
+    QFETCH(int, reason);
+    QFETCH(bool, restored);
+    QWidget window;
+    TrayPresence tray(&window, QIcon(), "tip", "caption");
+    tray.setStatusNotifierTray(statusNotifier);
+    window.showMinimized();
+    window.hide();
+    tray.handleActivation(QSystemTrayIcon::ActivationReason(reason));
+    QCOMPARE(window.isVisible(), restored);
+    QCOMPARE(window.isMinimized(), !restored);
+}
+
 void TestTrayPresence::otherClicksDoNothing() {
     QWidget window;
     TrayPresence tray(&window, QIcon(), "tip", "caption");
+    tray.setStatusNotifierTray(false);
     window.showMinimized();
     window.hide();
     for (auto reason :
