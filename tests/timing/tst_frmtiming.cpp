@@ -641,9 +641,12 @@ void TestFrmTiming::clockTick() {
     rig.click("Command1");
     rig.runTicks(3);
     rig.window.clockTick();
+    // The system's short date: the tests run under C.UTF-8 (zh_CN.UTF-8 also known here).
+    const QHash<QString, QString> shortDates = {{"C", "14 Mar 2026"}, {"zh_CN", "2026/3/14"}};
+    const QString locale = QLocale::system().name();
+    QVERIFY2(shortDates.contains(locale), qPrintable(locale));
     QCOMPARE(rig.find<QLabel>("Label5")->text(),
-             QLocale::system().toString(QDate(2026, 3, 14), QLocale::ShortFormat) +
-                 QStringLiteral("【09:05:07】"));
+             shortDates.value(locale) + QStringLiteral("【09:05:07】"));
     QCOMPARE(rig.window.windowTitle(), QStringLiteral("晷衡会议报时系统"));
     QCOMPARE(rig.window.tray()->tip(), QStringLiteral("晷衡会议报时系统 00:00:03"));
     QCOMPARE(rig.quitCount, 0);
