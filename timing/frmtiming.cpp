@@ -404,7 +404,7 @@ void FrmTiming::startFromMenu() {
 }
 
 bool FrmTiming::canHideToTray() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return TrayPresence::systemTrayAvailable();
 }
 
 MeetingSettings FrmTiming::readSettings() {

@@ -7,8 +7,13 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMetaMethod>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
 
 #include "holdgate.h"
 
@@ -77,7 +82,38 @@ QString TrayPresence::tip() const {
 }
 
 bool TrayPresence::trayAvailable() const {
-    return m_trayCheck ? m_trayCheck() : QSystemTrayIcon::isSystemTrayAvailable();
+    return m_trayCheck ? m_trayCheck() : systemTrayAvailable();
+}
+
+bool TrayPresence::systemTrayAvailable() {
+    static QElapsedTimer asked;
+    static bool available = false;
+    // Armed by the X11 platform when the tray's owner changes (the signal is not public API;
+    // where it does not exist the time limit alone applies). It is disarmed at the next ask,
+    // long before it could ever fire.
+    static QTimer *ownerChanged = nullptr;
+    if (!ownerChanged && QCoreApplication::instance()) {
+        ownerChanged = new QTimer(QCoreApplication::instance());
+        ownerChanged->setSingleShot(true);
+        ownerChanged->setInterval(std::chrono::hours(1));
+        if (auto *native =
+                reinterpret_cast<QObject *>(QGuiApplication::platformNativeInterface())) {
+            const int signal = native->metaObject()->indexOfSignal(
+                QMetaObject::normalizedSignature("systemTrayWindowChanged(QScreen*)"));
+            const int slot = ownerChanged->metaObject()->indexOfSlot("start()");
+            if (signal >= 0 && slot >= 0)
+                QObject::connect(native, native->metaObject()->method(signal), ownerChanged,
+                                 ownerChanged->metaObject()->method(slot));
+        }
+    }
+    const bool changed = ownerChanged && ownerChanged->isActive();
+    if (changed || !asked.isValid() || asked.hasExpired(kTrayRecheckMs)) {
+        if (changed)
+            ownerChanged->stop();
+        available = QSystemTrayIcon::isSystemTrayAvailable();
+        asked.start();
+    }
+    return available;
 }
 
 void TrayPresence::setTrayCheck(std::function<bool()> check) {

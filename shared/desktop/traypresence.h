@@ -35,6 +35,11 @@ public:
     QString tip() const;
     // True when a notification area exists, so hiding the window keeps it reachable.
     bool trayAvailable() const;
+    // QSystemTrayIcon::isSystemTrayAvailable() asks the X server (or the session bus) every
+    // time; a resident program asks every second. This answer is asked afresh only when the X
+    // tray's owner changes or after a few seconds, so an idle program is not woken for it.
+    static bool systemTrayAvailable();
+    static constexpr int kTrayRecheckMs = 5000;
     // What trayAvailable() asks; by default whether the desktop has a notification area.
     void setTrayCheck(std::function<bool()> check);
 
