@@ -22,7 +22,7 @@ qint64 nowMs() {
 constexpr int kChunkMs = 20;
 // What the server keeps buffered ahead of the speaker: small, so that a close silences at once,
 // and large enough to ride over a busy moment of the machine.
-constexpr int kBufferMs = 120;
+constexpr int kBufferMs = 250;
 
 }  // namespace
 
