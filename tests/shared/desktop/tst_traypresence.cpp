@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QDBusConnection>
 #include <QMenu>
 #include <QWidget>
 #include <QtTest>
@@ -17,6 +18,7 @@ private slots:
     void normalWindowIsMadeVisible();
     void doubleClickRestoresTheWindow();
     void otherClicksDoNothing();
+    void statusNotifierHostIsRecognised();
     void singleActivationRestoresOnStatusNotifierTrays_data();
     void singleActivationRestoresOnStatusNotifierTrays();
     void tipText();
@@ -164,6 +166,26 @@ void TestTrayPresence::singleActivationRestoresOnStatusNotifierTrays() {
     tray.handleActivation(QSystemTrayIcon::ActivationReason(reason));
     QCOMPARE(window.isVisible(), restored);
     QCOMPARE(window.isMinimized(), !restored);
+}
+
+// Run by CTest inside its own dbus-run-session: the test plays the desktop's watcher there.
+void TestTrayPresence::statusNotifierHostIsRecognised() {
+    if (qgetenv("SUITE_PRIVATE_SESSION_BUS") != "1")
+        QSKIP("needs the private session bus that CTest starts for it");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(bus.isConnected());
+    QWidget window;
+    QVERIFY(!TrayPresence::statusNotifierWatcherPresent());
+    QVERIFY(!TrayPresence(&window, QIcon(), "tip", "caption").statusNotifierTray());
+    QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    QVERIFY(TrayPresence::statusNotifierWatcherPresent());
+    TrayPresence tray(&window, QIcon(), "tip", "caption");
+    QVERIFY(tray.statusNotifierTray());
+    window.showMinimized();
+    window.hide();
+    tray.handleActivation(QSystemTrayIcon::Trigger);
+    QVERIFY(window.isVisible());
+    QVERIFY(bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
 }
 
 void TestTrayPresence::otherClicksDoNothing() {
