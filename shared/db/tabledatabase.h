@@ -11,7 +11,8 @@
 struct DbConnection;
 
 // A database file of the suite: an SQLite file carrying the suite's marker, holding tables created
-// from Jet "create table" texts. Writes are immediate and durable (no transaction spans calls).
+// from Jet "create table" texts. Writes are immediate and durable; a transaction spans at most the
+// writes of one user action.
 class TableDatabase {
 public:
     // Marker stored in the file header (PRAGMA application_id) of every file the suite creates.
