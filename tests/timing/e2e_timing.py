@@ -27,7 +27,7 @@ def skip(why):
 
 
 def check_tools():
-    for tool in ("Xvfb", "dbus-run-session", "dbus-send"):
+    for tool in ("Xvfb", "xdpyinfo", "dbus-run-session", "dbus-send"):
         if not shutil.which(tool):
             skip(tool + " is not installed")
     if not os.path.exists(BUS_LAUNCHER):
@@ -39,23 +39,30 @@ def check_tools():
 
 
 def start_xvfb():
-    """Xvfb on a free display number, chosen by the server itself."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
+    """Xvfb on a free display number away from the low numbers desktops use, ready once it
+    answers a client. Several tests start X servers at once, so the number is picked at random
+    and checked, rather than letting each server take the lowest free one."""
+    import random
+    first = 300 + random.randrange(300)
+    for number in range(first, first + 50):
+        if os.path.exists("/tmp/.X%d-lock" % number) or \
+                os.path.exists("/tmp/.X11-unix/X%d" % number):
+            continue
+        display = ":%d" % number
+        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if xvfb.poll() is not None:
                 break
-            number += chunk
-    if not number.strip():
-        xvfb.kill()
-        raise SystemExit("Xvfb did not start")
-    return xvfb, ":" + number.decode().strip()
+            probe = subprocess.run(["xdpyinfo"], env=dict(os.environ, DISPLAY=display),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if probe.returncode == 0:
+                return xvfb, display
+            time.sleep(0.1)
+        if xvfb.poll() is None:
+            xvfb.kill()
+            xvfb.wait()
+    raise SystemExit("Xvfb did not start")
 
 
 def bus_has(name):
