@@ -27,6 +27,7 @@
 #include "shared/desktop/messageboxes.h"
 #include "shared/desktop/programsetup.h"
 #include "shared/desktop/traypresence.h"
+#include "shared/desktop/typedentry.h"
 #include "shared/desktop/updownbuttons.h"
 
 namespace {
@@ -345,6 +346,13 @@ void FrmTiming::buildControls(const QString &appDir) {
 
     m_text1->installEventFilter(this);
     m_text2->installEventFilter(this);
+    // Text from an input method, a paste or a drop is held to what the key filter lets through.
+    for (QLineEdit *box : {m_text1, m_text2}) {
+        auto *entry = new TypedEntry(box, 0);
+        entry->setDigitsOnly(QStringLiteral(" "), {}, [this] {
+            m_boxes.ask(MessageBoxes::Icon::Critical, kDigitErrorTitle, kDigitError, true);
+        });
+    }
 }
 
 void FrmTiming::buildTray(const QIcon &icon) {
@@ -396,7 +404,7 @@ void FrmTiming::startFromMenu() {
 }
 
 bool FrmTiming::canHideToTray() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return TrayPresence::systemTrayAvailable();
 }
 
 MeetingSettings FrmTiming::readSettings() {
@@ -540,17 +548,14 @@ bool FrmTiming::eventFilter(QObject *watched, QEvent *event) {
             const bool shortcut = key->modifiers() & Qt::ControlModifier;
             if (!shortcut && refuseCharacters(key->text()))
                 return true;
-        } else if (event->type() == QEvent::InputMethod) {
-            const auto *im = static_cast<QInputMethodEvent *>(event);
-            if (refuseCharacters(im->commitString()))
-                return true;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
 bool FrmTiming::refuseCharacters(const QString &text) {
-    for (const QChar c : text) {
+    // Full-width digits count as the digits they stand for; the box takes them as such.
+    for (const QChar c : TypedEntry::asciiDigits(text)) {
         // Delete arrives as the control character 127: it is a control key like Backspace.
         if (c.unicode() < 33 || c.unicode() == 127 ||
             (c >= QLatin1Char('0') && c <= QLatin1Char('9')))

@@ -201,6 +201,23 @@ bool ReviewDatabase::failFrom(const TableRowSet &rowSet) {
     return fail(rowSet.lastError().text);
 }
 
+bool ReviewDatabase::beginAction() {
+    if (!m_db)
+        return fail(QString());
+    return m_db->beginTransaction() || fail(m_db->lastError().text);
+}
+
+bool ReviewDatabase::commitAction() {
+    if (!m_db)
+        return fail(QString());
+    return m_db->commitTransaction() || fail(m_db->lastError().text);
+}
+
+void ReviewDatabase::rollbackAction() {
+    if (m_db)
+        m_db->rollbackTransaction();
+}
+
 std::unique_ptr<ReviewDatabase> ReviewDatabase::open(const QString &path, QString *errorText,
                                                      OpenFailure *failure) {
     QString localText;
@@ -257,29 +274,38 @@ std::unique_ptr<ReviewDatabase> ReviewDatabase::create(const QString &path, cons
     QString localText;
     QString &text = errorText ? *errorText : localText;
     text.clear();
+    const QString trimmed = trimBlanks(theme);
     DbError error;
     {
-        std::unique_ptr<TableDatabase> db = TableDatabase::create(path, &error);
+        // The four tables and the theme row go in as one transaction that also marks the file:
+        // a creation cut short leaves no file that passes for a review database.
+        std::unique_ptr<TableDatabase> db = TableDatabase::beginCreation(path, &error);
         if (!db) {
             text = error.text;
             return nullptr;
         }
+        auto failed = [&](const DbError &dbError) {
+            text = dbError.text;
+            db.reset();
+            QFile::remove(path);
+            return nullptr;
+        };
         for (const QString &statement : createTableStatements()) {
-            if (!db->execute(statement)) {
-                text = db->lastError().text;
-                return nullptr;
-            }
+            if (!db->execute(statement))
+                return failed(db->lastError());
         }
+        std::unique_ptr<TableRowSet> themeTable = db->openTable(QStringLiteral("评审形式"));
+        if (!themeTable)
+            return failed(db->lastError());
+        if (!themeTable->addRow({{fTheme, trimmed}}))
+            return failed(themeTable->lastError());
+        themeTable.reset();
+        if (!db->commitCreation())
+            return failed(db->lastError());
     }
     std::unique_ptr<ReviewDatabase> review = open(path, &text);
     if (!review)
         return nullptr;
-    const QString trimmed = trimBlanks(theme);
-    if (!review->m_theme->addRow({{fTheme, trimmed}})) {
-        text = review->m_theme->lastError().text;
-        return nullptr;
-    }
-    review->m_themeLabel = QStringLiteral("【") + trimmed + QStringLiteral("】");
     return review;
 }
 

@@ -98,6 +98,12 @@ public:
     std::optional<QVector<ItemTitle>> listItems();
     // Every item with all fields, in table order (ranking, printing, export).
     std::optional<QVector<ReviewItem>> allItems();
+    // The writes of one user action land together or not at all: begin, write, then commit, or
+    // roll back on the first failure (the error text stays that of the failure).
+    bool beginAction();
+    bool commitAction();
+    void rollbackAction();
+
     // Makes the item at position p (0-based, from the first row) the current item.
     bool goToItem(int position);
     int currentItemPosition() const;  // -1 when there is none

@@ -24,6 +24,7 @@
 #include "jury/scoring/userhelp.h"
 #include "shared/desktop/messageboxes.h"
 #include "shared/desktop/programsetup.h"
+#include "shared/desktop/typedentry.h"
 
 namespace {
 
@@ -170,6 +171,10 @@ void Counting::buildControls() {
         // Enter in the edit field must not pick the entry that happens to match the typed
         // text: an item is chosen only from the list itself.
         list->lineEdit()->installEventFilter(this);
+        // Nor is an item chosen by a turn of the mouse wheel: that would replace scores not yet
+        // computed with the stored ones. The wheel neither focuses the list nor moves it.
+        list->setFocusPolicy(Qt::StrongFocus);
+        list->installEventFilter(this);
         return list;
     };
     m_item = makeList("Item", QStringLiteral("评审项目选择或输入框"), 28);
@@ -214,8 +219,9 @@ void Counting::buildControls() {
     m_additional = makeResult("Text7", QStringLiteral("加上项目附加分"), 1, 1, false);
     m_final = makeResult("Text8", QStringLiteral("本项目最终得分"), 1, 2, true);
     m_finalWeight = makeResult("Text11", QStringLiteral("终审权值"), 1, 3, false);
-    m_prior->setMaxLength(6);
-    m_additional->setMaxLength(6);
+    // Six characters for typing; values read from storage are shown in full.
+    new TypedEntry(m_prior, 6);
+    new TypedEntry(m_additional, 6);
     m_priorWeight->setText(QStringLiteral("0.4"));
     m_finalWeight->setText(QStringLiteral("0.6"));
     QFont boldResult = resultFont;
@@ -234,7 +240,12 @@ void Counting::buildControls() {
         const int row = i / 10;
         auto *box = new QLineEdit(m_frame3);
         box->setObjectName(QStringLiteral("Text9_%1").arg(i));
-        box->setMaxLength(6);
+        // Scores that arrive through an input method, a paste or a drop are held to what the
+        // key filter lets through, so that nothing the statistics run would read as 0 is kept.
+        auto *entry = new TypedEntry(box, 6);
+        entry->setDigitsOnly(
+            QStringLiteral("."), [this] { return !m_editingNames; },
+            [this] { m_services.boxes->show(Icon::Critical, kDigitsTitle, kDigitsOnly); });
         box->setFont(judgeFont);
         box->setAlignment(Qt::AlignCenter);
         box->setToolTip(kScoreTip);
@@ -640,14 +651,19 @@ void Counting::deleteItem() {
     const QString itemId = item->itemId.value_or(QString());
     if (!m_services.boxes->ask(Icon::Question, QString(), kDeleteAsk, true))
         return;
-    // The question may have let the current row drift: go to it again before deleting.
-    if (!db->goToItem(m_position) || !db->deleteItem()) {
+    // The question may have let the current row drift: go to it again before deleting. The
+    // item and its score row go in one transaction, or neither goes.
+    if (!db->beginAction()) {
+        storageError();
+        return;
+    }
+    if (!db->goToItem(m_position) || !db->deleteItem() ||
+        (!itemId.isEmpty() && !db->deleteScoreRow(itemId)) || !db->commitAction()) {
+        db->rollbackAction();
         storageError();
         return;
     }
     Combo_init();
-    if (!itemId.isEmpty() && !db->deleteScoreRow(itemId))
-        storageError();
 }
 
 void Counting::runStatistics(StatisticsMode mode) {
@@ -791,7 +807,8 @@ void Counting::switchJudgeLabels() {
 bool Counting::judgeKeyPress(QKeyEvent *event) {
     if (m_editingNames)
         return false;
-    const QString text = event->text();
+    // A full-width digit from the keyboard is taken as the digit it stands for.
+    const QString text = TypedEntry::asciiDigits(event->text());
     // Keys that type nothing (arrows, Delete, function keys) and control characters
     // (Backspace, Enter, Tab, Esc, Ctrl+letter) pass without a word.
     if (text.isEmpty() || text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7f)
@@ -867,6 +884,8 @@ bool Counting::eventFilter(QObject *watched, QEvent *event) {
         }
         return QWidget::eventFilter(watched, event);
     }
+    if ((watched == m_item || watched == m_issue) && event->type() == QEvent::Wheel)
+        return true;
     if ((m_item && watched == m_item->lineEdit()) || (m_issue && watched == m_issue->lineEdit())) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "shared/desktop/holdgate.h"
+
 namespace {
 
 bool isUserInput(QEvent::Type type) {
@@ -67,6 +69,7 @@ void EventHoldWaiter::holdFor(qint64 ms) {
     }
     if (m_depth++ == 0)
         app->installEventFilter(this);
+    HoldGate::begin();
     QDeadlineTimer deadline(ms, Qt::PreciseTimer);
     for (;;) {
         // Shows, hides, exposes and repaints go through; the filter drops the rest.
@@ -78,6 +81,7 @@ void EventHoldWaiter::holdFor(qint64 ms) {
     }
     if (--m_depth == 0)
         app->removeEventFilter(this);
+    HoldGate::end();
 }
 
 bool EventHoldWaiter::eventFilter(QObject *watched, QEvent *event) {

@@ -75,10 +75,10 @@ std::shared_ptr<DbConnection> connect(const QString &path, int flags, DbError *e
     }
     sqlite3_extended_result_codes(conn->db, 1);
     sqlite3_busy_timeout(conn->db, 3000);
-    // Every write reaches the disk before the call returns; the rollback journal keeps the
-    // database a single file between writes.
-    if (!execPlain(*conn, "PRAGMA synchronous=FULL", error) ||
-        !execPlain(*conn, "PRAGMA journal_mode=DELETE", error) ||
+    // Every write reaches the disk before the call returns, and EXTRA also syncs the folder once
+    // the rollback journal is removed, so that a commit outlasts a power loss. Opening writes
+    // nothing: the journal mode is chosen when the file is created.
+    if (!execPlain(*conn, "PRAGMA synchronous=EXTRA", error) ||
         !execPlain(*conn, "PRAGMA cache_size=-32768", error)) {
         conn->close();
         return nullptr;
@@ -96,6 +96,60 @@ TableDatabase::~TableDatabase() {
 }
 
 std::unique_ptr<TableDatabase> TableDatabase::create(const QString &path, DbError *error) {
+    return createFile(path, true, error);
+}
+
+std::unique_ptr<TableDatabase> TableDatabase::beginCreation(const QString &path, DbError *error) {
+    std::unique_ptr<TableDatabase> db = createFile(path, false, error);
+    if (db && !db->beginTransaction()) {
+        if (error)
+            *error = db->lastError();
+        db.reset();
+        QFile::remove(path);
+    }
+    return db;
+}
+
+bool TableDatabase::commitCreation() {
+    if (!isOpen())
+        return fail(m_conn ? m_conn->closedError() : DbError());
+    const QByteArray marker = "PRAGMA application_id=" + QByteArray::number(ApplicationId);
+    DbError error;
+    if (!execPlain(*m_conn, marker.constData(), &error)) {
+        rollbackTransaction();
+        return fail(error);
+    }
+    return commitTransaction();
+}
+
+bool TableDatabase::beginTransaction() {
+    if (!isOpen())
+        return fail(m_conn ? m_conn->closedError() : DbError());
+    DbError error;
+    return execPlain(*m_conn, "BEGIN IMMEDIATE", &error) || fail(error);
+}
+
+bool TableDatabase::commitTransaction() {
+    if (!isOpen())
+        return fail(m_conn ? m_conn->closedError() : DbError());
+    DbError error;
+    if (execPlain(*m_conn, "COMMIT", &error))
+        return true;
+    rollbackTransaction();
+    return fail(error);
+}
+
+void TableDatabase::rollbackTransaction() {
+    if (!isOpen())
+        return;
+    if (!sqlite3_get_autocommit(m_conn->db))
+        sqlite3_exec(m_conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Row sets keep row lists and positions: make them read their tables again.
+    ++m_conn->epoch;
+}
+
+std::unique_ptr<TableDatabase> TableDatabase::createFile(const QString &path, bool marked,
+                                                         DbError *error) {
     DbError local;
     DbError &err = error ? *error : local;
     err = DbError();
@@ -113,9 +167,11 @@ std::unique_ptr<TableDatabase> TableDatabase::create(const QString &path, DbErro
         QFile::remove(path);
         return nullptr;
     }
-    // Writing the marker also writes the file header, so the new file is a complete database.
+    // The rollback journal keeps the database a single file between writes. Writing the marker
+    // also writes the file header, so the new file is a complete database.
     const QByteArray marker = "PRAGMA application_id=" + QByteArray::number(ApplicationId);
-    if (!execPlain(*conn, marker.constData(), &err) ||
+    if (!execPlain(*conn, "PRAGMA journal_mode=DELETE", &err) ||
+        (marked && !execPlain(*conn, marker.constData(), &err)) ||
         !execPlain(*conn, "PRAGMA user_version=1", &err)) {
         conn->close();
         QFile::remove(path);

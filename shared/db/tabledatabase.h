@@ -12,7 +12,8 @@
 struct DbConnection;
 
 // A database file of the suite: an SQLite file carrying the suite's marker, holding tables created
-// from Jet "create table" texts. Writes are immediate and durable (no transaction spans calls).
+// from Jet "create table" texts. Writes are immediate and durable; a transaction spans at most the
+// writes of one user action.
 class TableDatabase {
 public:
     // Marker stored in the file header (PRAGMA application_id) of every file the suite creates.
@@ -24,6 +25,17 @@ public:
 
     // Creates a new, empty database file; an existing file is refused (AlreadyExists).
     static std::unique_ptr<TableDatabase> create(const QString &path, DbError *error);
+    // Creates a new file to be filled in one transaction: tables and first rows go in between,
+    // and commitCreation() writes the suite's marker in that same transaction. A file left
+    // behind half-built (a failure, a killed program) never carries the marker.
+    static std::unique_ptr<TableDatabase> beginCreation(const QString &path, DbError *error);
+    bool commitCreation();
+
+    // One user action as one transaction: its writes land together or not at all. A rollback
+    // makes every row set read its table afresh.
+    bool beginTransaction();
+    bool commitTransaction();
+    void rollbackTransaction();
     // Opens an existing file for reading and writing. A file that is not an SQLite database or
     // lacks the marker is refused without being written to.
     static std::unique_ptr<TableDatabase> open(const QString &path, DbError *error);
@@ -48,6 +60,8 @@ public:
 
 private:
     explicit TableDatabase(std::shared_ptr<DbConnection> connection);
+    static std::unique_ptr<TableDatabase> createFile(const QString &path, bool marked,
+                                                     DbError *error);
     bool fail(const DbError &error);
 
     std::shared_ptr<DbConnection> m_conn;

@@ -50,7 +50,13 @@ void OpenDownloadPage(int page, QWidget *) {
 }
 
 void OpenDownloadPage(int page, DocumentOpener &opener) {
-    const QString address = downloadPageAddress(page);
+    OpenDownloadPage(page, opener, {downloadPageAddress(1), downloadPageAddress(2)});
+}
+
+void OpenDownloadPage(int page, DocumentOpener &opener, const QStringList &addresses) {
+    if (page < 1 || page > addresses.size())
+        return;
+    const QString address = addresses.at(page - 1).trimmed();
     if (address.isEmpty())
         return;
     const QUrl url = QUrl::fromUserInput(address);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class DocumentOpener;
 class QWidget;
@@ -16,6 +17,8 @@ void OpenDownloadPage(int page, QWidget *owner = nullptr);
 // The same through a given opener and program folder (appDir ends in '/').
 void ShowHelp(DocumentOpener &opener, const QString &appDir);
 void OpenDownloadPage(int page, DocumentOpener &opener);
+// The same with the addresses of pages 1 and 2 given.
+void OpenDownloadPage(int page, DocumentOpener &opener, const QStringList &addresses);
 // The configured address of download page 1 or 2; empty when none is set.
 QString downloadPageAddress(int page);
 

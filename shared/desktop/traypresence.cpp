@@ -1,11 +1,21 @@
 #include "traypresence.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMetaMethod>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
+
+#include "holdgate.h"
 
 TrayPresence::TrayPresence(QWidget *window, const QIcon &icon, const QString &tip,
                            const QString &menuCaption, QObject *parent)
@@ -14,12 +24,23 @@ TrayPresence::TrayPresence(QWidget *window, const QIcon &icon, const QString &ti
     m_menu = new QMenu(menuCaption, window);
     m_menu->setObjectName(QStringLiteral("Popup_right"));
 
+    m_iconMenu = new QMenu(menuCaption, window);
+    m_statusNotifier = statusNotifierWatcherPresent();
+    m_menu->installEventFilter(this);
+
     m_icon = new QSystemTrayIcon(icon, this);
     m_icon->setToolTip(tip);
-    // The icon shows this menu itself at the mouse position on the right button (XEmbed trays)
-    // or hands it to the desktop's tray (StatusNotifierItem).
-    m_icon->setContextMenu(m_menu);
-    connect(m_icon, &QSystemTrayIcon::activated, this, &TrayPresence::handleActivation);
+    // The icon shows its menu itself at the mouse position on the right button (XEmbed trays)
+    // or hands it to the desktop's tray (StatusNotifierItem), whose choices and clicks arrive
+    // over D-Bus at any time, also during a hold: they wait for its end.
+    m_icon->setContextMenu(m_iconMenu);
+    connect(m_icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                HoldGate::run([self = QPointer<TrayPresence>(this), reason] {
+                    if (self)
+                        self->handleActivation(reason);
+                });
+            });
     m_icon->show();
 
     if (m_window)
@@ -29,9 +50,13 @@ TrayPresence::TrayPresence(QWidget *window, const QIcon &icon, const QString &ti
 TrayPresence::~TrayPresence() {
     if (m_window)
         m_window->removeEventFilter(this);
-    // Without a window the menu has no owner.
+    if (m_menu)
+        m_menu->removeEventFilter(this);
+    // Without a window the menus have no owner.
     if (m_menu && !m_menu->parent())
         delete m_menu;
+    if (m_iconMenu && !m_iconMenu->parent())
+        delete m_iconMenu;
 }
 
 QAction *TrayPresence::addItem(const QString &name, const QString &caption) {
@@ -57,7 +82,38 @@ QString TrayPresence::tip() const {
 }
 
 bool TrayPresence::trayAvailable() const {
-    return m_trayCheck ? m_trayCheck() : QSystemTrayIcon::isSystemTrayAvailable();
+    return m_trayCheck ? m_trayCheck() : systemTrayAvailable();
+}
+
+bool TrayPresence::systemTrayAvailable() {
+    static QElapsedTimer asked;
+    static bool available = false;
+    // Armed by the X11 platform when the tray's owner changes (the signal is not public API;
+    // where it does not exist the time limit alone applies). It is disarmed at the next ask,
+    // long before it could ever fire.
+    static QTimer *ownerChanged = nullptr;
+    if (!ownerChanged && QCoreApplication::instance()) {
+        ownerChanged = new QTimer(QCoreApplication::instance());
+        ownerChanged->setSingleShot(true);
+        ownerChanged->setInterval(std::chrono::hours(1));
+        if (auto *native =
+                reinterpret_cast<QObject *>(QGuiApplication::platformNativeInterface())) {
+            const int signal = native->metaObject()->indexOfSignal(
+                QMetaObject::normalizedSignature("systemTrayWindowChanged(QScreen*)"));
+            const int slot = ownerChanged->metaObject()->indexOfSlot("start()");
+            if (signal >= 0 && slot >= 0)
+                QObject::connect(native, native->metaObject()->method(signal), ownerChanged,
+                                 ownerChanged->metaObject()->method(slot));
+        }
+    }
+    const bool changed = ownerChanged && ownerChanged->isActive();
+    if (changed || !asked.isValid() || asked.hasExpired(kTrayRecheckMs)) {
+        if (changed)
+            ownerChanged->stop();
+        available = QSystemTrayIcon::isSystemTrayAvailable();
+        asked.start();
+    }
+    return available;
 }
 
 void TrayPresence::setTrayCheck(std::function<bool()> check) {
@@ -96,14 +152,73 @@ void TrayPresence::followWindowState() {
     }
 }
 
+bool TrayPresence::statusNotifierWatcherPresent() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
 void TrayPresence::handleActivation(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) {
+    if (reason == QSystemTrayIcon::DoubleClick ||
+        (reason == QSystemTrayIcon::Trigger && m_statusNotifier)) {
         RestoreWindow();
         emit doubleClicked();
     }
 }
 
+namespace {
+
+void copyItem(const QAction *from, QAction *to) {
+    to->setText(from->text());
+    to->setIcon(from->icon());
+    to->setSeparator(from->isSeparator());
+    to->setCheckable(from->isCheckable());
+    to->setChecked(from->isChecked());
+    to->setEnabled(from->isEnabled());
+    to->setVisible(from->isVisible());
+    to->setMenu(from->menu());
+}
+
+}  // namespace
+
+void TrayPresence::mirrorAdded(QAction *item, QAction *before) {
+    if (!m_iconMenu || m_mirrors.contains(item))
+        return;
+    auto *mirror = new QAction(m_iconMenu);
+    copyItem(item, mirror);
+    connect(mirror, &QAction::triggered, this, [target = QPointer<QAction>(item)] {
+        HoldGate::run([target] {
+            if (target)
+                target->trigger();
+        });
+    });
+    m_iconMenu->insertAction(m_mirrors.value(before, nullptr), mirror);
+    m_mirrors.insert(item, mirror);
+}
+
+void TrayPresence::mirrorRemoved(QAction *item) {
+    delete m_mirrors.take(item);
+}
+
 bool TrayPresence::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_menu) {
+        auto *change = static_cast<QActionEvent *>(event);
+        switch (event->type()) {
+            case QEvent::ActionAdded:
+                mirrorAdded(change->action(), change->before());
+                break;
+            case QEvent::ActionRemoved:
+                mirrorRemoved(change->action());
+                break;
+            case QEvent::ActionChanged:
+                if (QAction *mirror = m_mirrors.value(change->action()))
+                    copyItem(change->action(), mirror);
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
     if (m_hideOnClose && watched == m_window && event->type() == QEvent::Close) {
         // The window is minimised instead and the program stays. Without a notification area
         // the icon's menu would be out of reach for good (and with it the only way to end the

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QHash>
 #include <QIcon>
 #include <QMenu>
 #include <QObject>
@@ -34,6 +35,11 @@ public:
     QString tip() const;
     // True when a notification area exists, so hiding the window keeps it reachable.
     bool trayAvailable() const;
+    // QSystemTrayIcon::isSystemTrayAvailable() asks the X server (or the session bus) every
+    // time; a resident program asks every second. This answer is asked afresh only when the X
+    // tray's owner changes or after a few seconds, so an idle program is not woken for it.
+    static bool systemTrayAvailable();
+    static constexpr int kTrayRecheckMs = 5000;
     // What trayAvailable() asks; by default whether the desktop has a notification area.
     void setTrayCheck(std::function<bool()> check);
 
@@ -51,9 +57,20 @@ public:
     void followWindowState();
 
     // What the icon does on a click: double click restores the window; the right button's menu is
-    // shown by the icon itself at the mouse position; other buttons do nothing.
+    // shown by the icon itself at the mouse position; other buttons do nothing. A
+    // StatusNotifierItem host reports every click as one activation (Trigger): there that
+    // activation restores the window.
     void handleActivation(QSystemTrayIcon::ActivationReason reason);
+    // Whether the icon lives in a StatusNotifierItem host rather than an XEmbed tray: Qt chooses
+    // the former when the session bus has a StatusNotifierWatcher as the icon is made.
+    bool statusNotifierTray() const { return m_statusNotifier; }
+    void setStatusNotifierTray(bool on) { m_statusNotifier = on; }
+    static bool statusNotifierWatcherPresent();
     QSystemTrayIcon *trayIcon() const { return m_icon; }
+    // The menu the icon hands to the notification area: it mirrors Popup_right item by item, and
+    // its items run Popup_right's through HoldGate, so that a choice reaching the program during
+    // a hold (over D-Bus from a StatusNotifierItem host) waits until the hold is over.
+    QMenu *iconMenu() const { return m_iconMenu; }
 
 signals:
     void doubleClicked();
@@ -62,8 +79,13 @@ private:
     QPointer<QWidget> m_window;
     QSystemTrayIcon *m_icon = nullptr;
     QPointer<QMenu> m_menu;
+    QPointer<QMenu> m_iconMenu;
+    QHash<QAction *, QAction *> m_mirrors;  // Popup_right's item → the icon menu's
+    void mirrorAdded(QAction *item, QAction *before);
+    void mirrorRemoved(QAction *item);
     bool m_hideOnClose = false;
     bool m_exitRequested = false;
+    bool m_statusNotifier = false;
     std::function<bool()> m_trayCheck;
     bool eventFilter(QObject *watched, QEvent *event) override;
 };

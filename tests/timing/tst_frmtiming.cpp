@@ -1,4 +1,7 @@
+#include <QClipboard>
 #include <QtTest>
+#include "shared/desktop/holdgate.h"
+#include "shared/desktop/traypresence.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -106,6 +109,8 @@ private slots:
     void trayMenuItems();
     void digitFilter_data();
     void digitFilter();
+    void textFromOtherRoads_data();
+    void textFromOtherRoads();
     void controlKeysAndShortcutsPassSilently_data();
     void controlKeysAndShortcutsPassSilently();
     void blanksAreReadAtStart();
@@ -114,6 +119,7 @@ private slots:
     void spinnerBounds();
     void enabledStatesThroughStartPauseStop();
     void stopAnsweredNoKeepsCounting();
+    void trayStopDuringAHoldWaitsForItsEnd();
     void openBoxHoldsTheTicks();
     void trayItemsRunTheCommands();
     void clockTick();
@@ -309,9 +315,9 @@ void TestFrmTiming::digitFilter_data() {
     QTest::newRow("minus refused") << ""
                                    << "-"
                                    << "" << 1;
-    QTest::newRow("full-width digit refused") << ""
-                                              << "５"
-                                              << "" << 1;
+    QTest::newRow("full-width digit taken as the digit") << ""
+                                                         << "５"
+                                                         << "5" << 0;
     QTest::newRow("digits pass") << ""
                                  << "540"
                                  << "540" << 0;
@@ -339,6 +345,47 @@ void TestFrmTiming::digitFilter() {
             QCOMPARE(shown.text, QStringLiteral("请输入“1～540”之间的数字！"));
             QVERIFY(shown.question);  // Yes and No
         }
+    }
+}
+
+// Text from an input method or a paste is held to what the key filter lets through.
+void TestFrmTiming::textFromOtherRoads_data() {
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("input method, full-width") << false << "１２"
+                                              << "512" << 0;
+    QTest::newRow("input method, words") << false << "十二"
+                                         << "5" << 1;
+    QTest::newRow("paste, digits") << true << "12"
+                                   << "512" << 0;
+    QTest::newRow("paste, full-width") << true << "３０"
+                                       << "530" << 0;
+    QTest::newRow("paste, point") << true << "1.5"
+                                  << "5" << 1;
+}
+
+void TestFrmTiming::textFromOtherRoads() {
+    QFETCH(bool, pasted);
+    QFETCH(QString, text);
+    for (const char *name : {"Text1", "Text2"}) {
+        WindowRig rig;
+        QLineEdit *box = rig.box(name);
+        box->setText(QStringLiteral("5"));
+        box->setFocus();
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(box, &commit);
+        }
+        QTEST(box->text(), "after");
+        QTEST(int(rig.boxes.shown.size()), "boxes");
+        for (const FakeMessageBoxes::Shown &shown : rig.boxes.shown)
+            QCOMPARE(shown.text, QStringLiteral("请输入“1～540”之间的数字！"));
     }
 }
 
@@ -505,6 +552,30 @@ void TestFrmTiming::stopAnsweredNoKeepsCounting() {
 
 // While the stop question is open no tick runs: the clock display stands still and no second
 // is counted. Answered No, the next tick counts the seconds the question took.
+// "中止定时" chosen in a StatusNotifierItem host's menu during a flash reaches the program as a
+// queued call: its question opens only once the flash is over.
+void TestFrmTiming::trayStopDuringAHoldWaitsForItsEnd() {
+    WindowRig rig;
+    rig.click("Command1");
+    rig.runTicks(2);
+    auto *tray = rig.find<TrayPresence>("cSysTray1");
+    QAction *stop = nullptr;
+    for (QAction *a : tray->iconMenu()->actions())
+        if (a->text() == QStringLiteral("中止定时"))
+            stop = a;
+    QVERIFY(stop);
+    rig.boxes.answers = {true};
+    HoldGate::begin();
+    QMetaObject::invokeMethod(stop, "trigger", Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.boxes.shown.size(), 0);
+    QVERIFY(rig.find<QTimer>("Timer2")->isActive());
+    HoldGate::end();
+    QCOMPARE(rig.boxes.shown.size(), 0);
+    QTRY_COMPARE(rig.boxes.shown.size(), 1);
+    QVERIFY(!rig.find<QTimer>("Timer2")->isActive());
+}
+
 void TestFrmTiming::openBoxHoldsTheTicks() {
     WindowRig rig;
     rig.click("Command1");
@@ -570,9 +641,12 @@ void TestFrmTiming::clockTick() {
     rig.click("Command1");
     rig.runTicks(3);
     rig.window.clockTick();
+    // The system's short date: the tests run under C.UTF-8 (zh_CN.UTF-8 also known here).
+    const QHash<QString, QString> shortDates = {{"C", "14 Mar 2026"}, {"zh_CN", "2026/3/14"}};
+    const QString locale = QLocale::system().name();
+    QVERIFY2(shortDates.contains(locale), qPrintable(locale));
     QCOMPARE(rig.find<QLabel>("Label5")->text(),
-             QLocale::system().toString(QDate(2026, 3, 14), QLocale::ShortFormat) +
-                 QStringLiteral("【09:05:07】"));
+             shortDates.value(locale) + QStringLiteral("【09:05:07】"));
     QCOMPARE(rig.window.windowTitle(), QStringLiteral("晷衡会议报时系统"));
     QCOMPARE(rig.window.tray()->tip(), QStringLiteral("晷衡会议报时系统 00:00:03"));
     QCOMPARE(rig.quitCount, 0);

@@ -6,6 +6,8 @@
 #include "mock/filedigest.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -101,6 +103,20 @@ private slots:
         QVERIFY(boxes.shown.at(0).text.contains(QStringLiteral("评审名称")));
         QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".new").size(), 0);
+    }
+
+    // A creation that stops after the tables (here the theme row is refused) leaves no file
+    // that passes for a review database.
+    void creationCutShortLeavesNoMarkedFile() {
+        const QString path = newPath();
+        QString error;
+        QVERIFY(!ReviewDatabase::create(path, QString(51, QChar(0x4E3B)), &error));
+        QVERIFY(error.contains(QStringLiteral("评审名称")));
+        DbError openError;
+        QVERIFY(!TableDatabase::open(path, &openError));
+        QVERIFY(openError.kind == DbErrorKind::FileMissing ||
+                openError.kind == DbErrorKind::NotADatabase ||
+                openError.kind == DbErrorKind::ForeignDatabase);
     }
 
     void createInMissingFolderShowsTheEngineTextNamingTheFile() {
@@ -241,13 +257,46 @@ private slots:
         QTemporaryDir root;
         QCOMPARE(ModJury::DataFolderFor(root.path()), root.path() + "/Data/");
         QCOMPARE(ModJury::DataFolderFor(root.path() + "/"), root.path() + "/Data/");
-        // A program folder the user cannot write to sends new data to the documents folder.
-        const QString readOnly = root.filePath("bin");
-        QVERIFY(QDir().mkpath(readOnly));
-        QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
-        if (QFileInfo(readOnly).isWritable())
-            QSKIP("running with rights that ignore folder permissions");
-        QVERIFY(ModJury::DataFolderFor(readOnly).endsWith(QStringLiteral("/晷衡评审数据/")));
+    }
+
+    // A program folder that cannot be written to (a system-wide install) sends new data to the
+    // documents folder. Made unwritable in ways that hold for root as well.
+    void dataFolderFallsBackWhenTheProgramFolderIsNotWritable_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("permissions") << "permissions";
+        QTest::newRow("immutable folder") << "immutable";
+        QTest::newRow("a file in place of the folder") << "file";
+    }
+    void dataFolderFallsBackWhenTheProgramFolderIsNotWritable() {
+        QFETCH(QString, how);
+        QTemporaryDir root;
+        const QString program = root.filePath("bin");
+        qputenv("HOME", QFile::encodeName(root.filePath("home")));
+        qunsetenv("XDG_CONFIG_HOME");
+        QVERIFY(QDir().mkpath(root.filePath("home/Documents")));
+        bool immutable = false;
+        if (how == "file") {
+            QFile file(program);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(program));
+            if (how == "permissions") {
+                QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+                if (QFileInfo(program).isWritable())
+                    QSKIP("running with rights that ignore folder permissions");
+            } else {
+                immutable = QProcess::execute("chattr", {"+i", program}) == 0;
+                if (!immutable)
+                    QSKIP("this file system cannot make a folder immutable");
+            }
+        }
+        const QString folder = ModJury::DataFolderFor(program);
+        if (immutable)
+            QProcess::execute("chattr", {"-i", program});
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(folder, documents + QStringLiteral("/晷衡评审数据/"));
+        QVERIFY(folder.startsWith(root.path()));
     }
 
     void itemsKeepTableOrderThroughInsertAndDelete() {

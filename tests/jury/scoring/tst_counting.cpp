@@ -1,3 +1,6 @@
+#include <sqlite3.h>
+
+#include <QClipboard>
 #include <QFileInfo>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -53,7 +56,10 @@ private slots:
     void storageErrorShownWithItsText();
     void choosingThirdPublisher();
     void enterInListsChoosesNothing();
+    void wheelOverListsChoosesNothing_data();
+    void wheelOverListsChoosesNothing();
     void deleteAsksFirst();
+    void deleteIsWholeOrNothing();
     void statistics_data();
     void statistics();
     void statisticsFromKeyboardMenuKey();
@@ -61,6 +67,12 @@ private slots:
     void statisticsKeepsAMiddleItemShown();
     void judgeBoxKeys_data();
     void judgeBoxKeys();
+    void judgeBoxTextFromOtherRoads_data();
+    void judgeBoxTextFromOtherRoads();
+    void scoreFromAnInputMethodCounts();
+    void typingStopsAtSixCharacters_data();
+    void typingStopsAtSixCharacters();
+    void storedValuesShownInFull();
     void hintPanel();
     void hintTexts_data();
     void hintTexts();
@@ -388,6 +400,39 @@ void TestCounting::enterInListsChoosesNothing() {
     QCOMPARE(h.box("Text1")->text(), QStringLiteral("【评审-20160309-01.mdb】3/3"));
 }
 
+void TestCounting::wheelOverListsChoosesNothing_data() {
+    QTest::addColumn<QString>("listName");
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("Item") << "Item" << false;
+    QTest::newRow("Issue") << "Issue" << false;
+    QTest::newRow("Item with focus") << "Item" << true;
+}
+
+void TestCounting::wheelOverListsChoosesNothing() {
+    QFETCH(QString, listName);
+    QFETCH(bool, focused);
+    CountingHarness h;
+    h.setup();
+    for (const char *name : {"甲", "乙", "丙"})
+        h.insert(QString::fromUtf8(name), QStringLiteral("某"));
+    h.choose("Item", 1);
+    h.typeScores({"90", "80"});
+    QComboBox *list = h.find<QComboBox>(listName);
+    if (focused)
+        list->setFocus();
+    for (int delta : {-120, 120, 120}) {
+        const QPointF at(20, 10);
+        QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list, &wheel);
+        QCoreApplication::sendEvent(list->lineEdit(), &wheel);
+    }
+    QCOMPARE(h.window->currentPosition(), 1);
+    QCOMPARE(h.list("Item")->currentText(), QStringLiteral("乙"));
+    QCOMPARE(h.judge(0)->text(), QStringLiteral("90"));
+    QCOMPARE(h.judge(1)->text(), QStringLiteral("80"));
+}
+
 void TestCounting::deleteAsksFirst() {
     CountingHarness h;
     h.setup();
@@ -416,6 +461,32 @@ void TestCounting::deleteAsksFirst() {
     QCOMPARE(h.list("Item")->count(), 1);
     QCOMPARE(h.list("Item")->currentText(), QStringLiteral("甲"));
     QCOMPARE(h.box("Text1")->text(), QStringLiteral("【评审-20160309-01.mdb】1/1"));
+}
+
+void TestCounting::deleteIsWholeOrNothing() {
+    CountingHarness h;
+    h.setup();
+    h.insert(QStringLiteral("甲"), QStringLiteral("一"));
+    h.typeScores({"90", "80", "70"});
+    h.statistics(Qt::LeftButton);
+    // Another program's trigger refuses to let score rows go.
+    sqlite3 *raw = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(h.db().fullPath()).constData(), &raw), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(raw,
+                          "create trigger keep before delete on 评委评分 "
+                          "begin select raise(abort, 'kept'); end",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(raw);
+    h.boxes.answers = {true};
+    QTest::mouseClick(h.button("Command4"), Qt::LeftButton);
+    QCOMPARE(h.boxes.shown.size(), 2);
+    QVERIFY2(h.boxes.shown[1].text.contains(QStringLiteral("kept")),
+             qPrintable(h.boxes.shown[1].text));
+    // The item stays with its score row.
+    QCOMPARE(*h.db().itemCount(), 1);
+    QCOMPARE(*itemAt(h.db(), 0).name, QStringLiteral("甲"));
+    QCOMPARE(scoreRowsOf(h.db(), QStringLiteral("1")).size(), 1);
 }
 
 void TestCounting::statistics_data() {
@@ -574,6 +645,145 @@ void TestCounting::judgeBoxKeys() {
         QCOMPARE(h.boxes.shown[0].title, QStringLiteral("错误！"));
         QCOMPARE(h.boxes.shown[0].icon, MessageBoxes::Icon::Critical);
     }
+}
+
+void TestCounting::judgeBoxTextFromOtherRoads_data() {
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("boxAfter");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("input method, full-width digits") << false << "８５"
+                                                     << "8855" << false;
+    QTest::newRow("input method, full-width point") << false << "５．５"
+                                                    << "85.55" << false;
+    QTest::newRow("input method, ideographic point") << false << "。５"
+                                                     << "8.55" << false;
+    QTest::newRow("input method, pinyin") << false << "八十五"
+                                          << "85" << true;
+    QTest::newRow("input method, mixed") << false << "９x"
+                                         << "85" << true;
+    QTest::newRow("paste, digits") << true << "2.5"
+                                   << "82.55" << false;
+    QTest::newRow("paste, full-width") << true << "９０"
+                                       << "8905" << false;
+    QTest::newRow("paste, text") << true << "abc"
+                                 << "85" << true;
+    QTest::newRow("paste, too long") << true << "1234567"
+                                     << "812345" << false;
+}
+
+void TestCounting::judgeBoxTextFromOtherRoads() {
+    QFETCH(bool, pasted);
+    QFETCH(QString, text);
+    QFETCH(QString, boxAfter);
+    QFETCH(bool, warned);
+    CountingHarness h;
+    QLineEdit *box = h.judge(2);
+    box->setText(QStringLiteral("85"));
+    box->setFocus();
+    box->setCursorPosition(1);
+    if (pasted) {
+        // Ctrl+V as the X server delivers it: with the control character 22.
+        QGuiApplication::clipboard()->setText(text);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+        QCoreApplication::sendEvent(box, &press);
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(box, &commit);
+    }
+    QCOMPARE(box->text(), boxAfter);
+    QCOMPARE(h.boxes.shown.size(), warned ? 1 : 0);
+    if (warned) {
+        QCOMPARE(h.boxes.shown[0].text, QStringLiteral("请输入数字！"));
+        QCOMPARE(h.boxes.shown[0].title, QStringLiteral("错误！"));
+        QCOMPARE(h.boxes.shown[0].icon, MessageBoxes::Icon::Critical);
+    }
+}
+
+void TestCounting::scoreFromAnInputMethodCounts() {
+    CountingHarness h;
+    h.setup();
+    h.insert(QStringLiteral("甲"), QStringLiteral("一"));
+    h.typeScores({"90", "80"});
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("８５"));
+    QCoreApplication::sendEvent(h.judge(2), &commit);
+    h.statistics(Qt::RightButton);
+    QVERIFY2(h.boxes.shown.isEmpty(), qPrintable(h.takeTexts().join('|')));
+    QCOMPARE(h.box("Text5")->text(), QStringLiteral("85"));
+    QCOMPARE(*scoreRowsOf(h.db(), *itemAt(h.db(), 0).itemId)[0].scores[2], 85.0f);
+
+    // While names are edited the boxes take any text.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), QPoint(5, 5));
+    QCoreApplication::sendEvent(h.button("Command8"), &menuKey);
+    QInputMethodEvent name;
+    name.setCommitString(QStringLiteral("张三"));
+    QCoreApplication::sendEvent(h.judge(1), &name);
+    QCOMPARE(h.judge(1)->text(), QStringLiteral("张三"));
+    QVERIFY(h.boxes.shown.isEmpty());
+}
+
+void TestCounting::typingStopsAtSixCharacters_data() {
+    QTest::addColumn<QString>("boxName");
+    QTest::newRow("judge") << "Text9_4";
+    QTest::newRow("prior") << "Text6";
+    QTest::newRow("additional") << "Text7";
+}
+
+void TestCounting::typingStopsAtSixCharacters() {
+    QFETCH(QString, boxName);
+    CountingHarness h;
+    QLineEdit *box = h.find<QLineEdit>(boxName);
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("12.34567"));
+    QCOMPARE(box->text(), QStringLiteral("12.345"));
+    // A longer value put there by the program stays whole, and typing does not lengthen it.
+    box->setText(QStringLiteral("87.66667"));
+    QCOMPARE(box->text(), QStringLiteral("87.66667"));
+    box->end(false);
+    QTest::keyClicks(box, QStringLiteral("9"));
+    QCOMPARE(box->text(), QStringLiteral("87.66667"));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), QStringLiteral("87.6666"));
+}
+
+void TestCounting::storedValuesShownInFull() {
+    CountingHarness h;
+    h.setup();
+    h.insert(QStringLiteral("甲"), QStringLiteral("一"));
+    // A prior score and an additional score with many decimals, as a converted sheet brings.
+    QVERIFY(h.db().goToItem(0));
+    ReviewItem item = *h.db().readItem();
+    item.priorScore = 87.66667f;
+    item.additionalScore = -12.125f;
+    QVERIFY(h.db().updateItem(item));
+    h.insert(QStringLiteral("乙"), QStringLiteral("二"));
+    h.choose("Item", 0);
+    QCOMPARE(h.box("Text6")->text(), QStringLiteral("87.66667"));
+    QCOMPARE(h.box("Text7")->text(), QStringLiteral("-12.125"));
+
+    // The statistics run stores and computes with them whole.
+    h.typeScores({"80", "90", "70"});
+    h.statistics(Qt::LeftButton);
+    QVERIFY2(h.boxes.shown.isEmpty(), qPrintable(h.takeTexts().join('|')));
+    const ReviewItem stored = itemAt(h.db(), 0);
+    QCOMPARE(*stored.priorScore, 87.66667f);
+    QCOMPARE(*stored.additionalScore, -12.125f);
+    // 0.4 × 87.66667 + 0.6 × 80 − 12.125 = 70.941668
+    QCOMPARE(*stored.finalScore, 70.941668f);
+
+    // Judge names of eight characters are edited and saved whole.
+    std::array<QString, JudgeCount> names;
+    names[0] = QStringLiteral("欧阳明月清风徐来");
+    QVERIFY(h.db().writeJudgeNames(names));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), QPoint(5, 5));
+    QCoreApplication::sendEvent(h.button("Command8"), &menuKey);
+    QCOMPARE(h.judge(0)->text(), names[0]);
+    QTest::mouseClick(h.button("Command9"), Qt::LeftButton);
+    std::optional<JudgeNameRow> saved;
+    QVERIFY(h.db().readJudgeNames(&saved));
+    QCOMPARE(*saved->names[0], names[0]);
 }
 
 void TestCounting::hintPanel() {

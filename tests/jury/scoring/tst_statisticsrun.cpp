@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +29,7 @@ private slots:
     void renameBeforeRunAndOneScoreRowPerItem();
     void takenPositionTextGetsFreeId();
     void storageErrorStopsTheRun();
+    void scoreRowFailureLeavesTheItemAsItWas();
 
 private:
     void addItems(const QStringList &names);
@@ -306,6 +309,36 @@ void TestStatisticsRun::storageErrorStopsTheRun() {
     // Stopped where the error arose: no score row, the record unchanged.
     QVERIFY(m_db->scoreRowsOf(QStringLiteral("1"))->isEmpty());
     QCOMPARE(item(0).name, std::optional<QString>(QStringLiteral("甲")));
+}
+
+void TestStatisticsRun::scoreRowFailureLeavesTheItemAsItWas() {
+    addItems({QStringLiteral("甲")});
+    // Another program's trigger makes every new score row fail, after the item record is written.
+    sqlite3 *raw = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_db->fullPath()).constData(), &raw), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(raw,
+                          "create trigger refuse before insert on 评委评分 "
+                          "begin select raise(abort, 'refused'); end",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(raw);
+
+    ScoreSheet sheet =
+        sheetFor(0, {QStringLiteral("90"), QStringLiteral("80"), QStringLiteral("70")});
+    const StatisticsOutcome outcome =
+        RunStatistics(sheet, StatisticsMode::DropExtremes, 0, *m_db, m_boxes);
+    QCOMPARE(outcome.status, StatisticsOutcome::Status::StorageFailed);
+    QVERIFY(!outcome.itemUpdated);
+    QCOMPARE(m_boxes.shown.size(), 1);
+    QVERIFY2(m_boxes.shown.at(0).text.contains(QStringLiteral("refused")),
+             qPrintable(m_boxes.shown.at(0).text));
+    // The run left nothing behind: no 项目ID, no results, no score row.
+    const ReviewItem stored = item(0);
+    QCOMPARE(stored.name, std::optional<QString>(QStringLiteral("甲")));
+    QVERIFY(!stored.itemId);
+    QVERIFY(!stored.finalScore);
+    QVERIFY(!stored.modeMarker);
+    QVERIFY(m_db->scoreRowsOf(QStringLiteral("1"))->isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestStatisticsRun)

@@ -18,6 +18,8 @@ private slots:
     void juryClipSoundsToItsEndWhileHeld();
     void timingSecondClipCutsTheFirst();
     void commonLayoutsSound();
+    void clipsBackToBack_data();
+    void clipsBackToBack();
 
 private:
     static constexpr int kRate = PrivatePulse::kRate;
@@ -28,6 +30,9 @@ private:
     static int loudWindows(const QByteArray &recording) {
         return PrivatePulse::loudWindows(recording);
     }
+    // Stretches of sound in the recording (1 ms windows), separated by at least 4 ms of silence;
+    // the length of each in milliseconds.
+    static QList<int> soundBursts(const QByteArray &recording);
 
     QTemporaryDir m_dir;
     PrivatePulse m_pulse{m_dir.path()};
@@ -149,6 +154,85 @@ void PulsePlayback::commonLayoutsSound() {
     const int loud = loudWindows(recording);
     qInfo("10 ms windows with sound: %d", loud);
     QVERIFY2(loud >= 105 && loud <= 130, qPrintable(QString::number(loud)));
+}
+
+QList<int> PulsePlayback::soundBursts(const QByteArray &recording) {
+    const auto *samples = reinterpret_cast<const qint16 *>(recording.constData());
+    const int count = int(recording.size() / 2);
+    const int window = kRate / 1000;
+    QList<int> bursts;
+    int length = 0;
+    int quiet = 0;
+    for (int start = 0; start + window <= count; start += window) {
+        double sum = 0;
+        for (int i = start; i < start + window; ++i)
+            sum += double(samples[i]) * samples[i];
+        if (std::sqrt(sum / window) > 1000.0) {
+            if (length > 0 && quiet > 0 && quiet < 4)
+                length += quiet;  // a dip inside one burst
+            else if (length > 0 && quiet >= 4) {
+                bursts.append(length);
+                length = 0;
+            }
+            ++length;
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    if (length > 0)
+        bursts.append(length);
+    return bursts;
+}
+
+void PulsePlayback::clipsBackToBack_data() {
+    QTest::addColumn<bool>("timing");
+    QTest::addColumn<bool>("recorded");
+    QTest::newRow("jury") << false << false;
+    QTest::newRow("jury, recorded") << false << true;
+    QTest::newRow("timing") << true << false;
+    QTest::newRow("timing, recorded") << true << true;
+}
+
+void PulsePlayback::clipsBackToBack() {
+    QFETCH(bool, timing);
+    QFETCH(bool, recorded);
+    // A spoken report is clip after clip, each played as soon as the one before has been waited
+    // for. Each clip here is 20 ms of tone and 10 ms of silence, so every clip is one burst.
+    constexpr int kClips = 500;
+    constexpr int kToneMs = 20;
+    QByteArray samples = toneSamples16(kRate, kToneMs, 1000);
+    samples.append(QByteArray(kRate / 100 * 2, '\0'));
+    const QString clip = m_dir.filePath("digit.wav");
+    QVERIFY(writeFileBytes(clip, makeWaveBytes(kRate, 1, 16, samples)));
+
+    QtWavePlayer player;
+    SteadyClock clock;
+    EventHoldWaiter waiter;
+    FakeMessageBoxes boxes;
+    ClipPlayer clips(timing ? ClipPlayer::Variant::Timing : ClipPlayer::Variant::JuryCurfew, player,
+                     clock, waiter, boxes);
+    if (recorded)
+        startRecording();
+    for (int i = 0; i < kClips; ++i) {
+        clips.PlayWave(clip);
+        // Timing goes on at once; its caller waits the clip out before the next one.
+        if (timing)
+            clips.Delay(int(player.lengthMs()) + 5);
+    }
+    QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.value(0).text));
+    QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 5000);
+    if (!recorded)
+        return;
+
+    const QList<int> bursts = soundBursts(stopRecording());
+    int shortest = kToneMs;
+    for (int length : bursts)
+        shortest = qMin(shortest, length);
+    qInfo("%lld bursts, shortest %d ms", qlonglong(bursts.size()), shortest);
+    QCOMPARE(bursts.size(), kClips);
+    // Each clip was heard to its end (1 ms windows at the edges may fall below the level).
+    QVERIFY2(shortest >= kToneMs - 2, qPrintable(QString::number(shortest)));
 }
 
 QTEST_MAIN(PulsePlayback)

@@ -2,7 +2,12 @@
 #include <QtTest>
 #include <ctime>
 
+#include "mock/fakemessageboxes.h"
+#include "mock/fakewaveplayer.h"
+#include "shared/audio/clipplayer.h"
 #include "shared/audio/eventholdwaiter.h"
+#include "shared/audio/steadyclock.h"
+#include "shared/desktop/traypresence.h"
 
 namespace {
 
@@ -71,6 +76,8 @@ private slots:
     void holdSleeps();
     void windowShownDuringAFlashIsPainted();
     void zeroAndNegativeReturnAtOnce();
+    void trayCommandsDuringAHoldWaitForItsEnd_data();
+    void trayCommandsDuringAHoldWaitForItsEnd();
 };
 
 void TestEventHoldWaiter::holdLetsOnlyPaintingThrough() {
@@ -170,6 +177,52 @@ void TestEventHoldWaiter::zeroAndNegativeReturnAtOnce() {
     waiter.holdFor(0);
     waiter.holdFor(-5);
     QVERIFY(wall.elapsed() < 50);
+}
+
+void TestEventHoldWaiter::trayCommandsDuringAHoldWaitForItsEnd_data() {
+    QTest::addColumn<bool>("timing");
+    QTest::newRow("meeting timer's delay") << true;
+    QTest::newRow("clip waited for (Jury, Curfew)") << false;
+}
+
+// A StatusNotifierItem host reaches the program over D-Bus: a chosen menu item and a click on the
+// icon arrive as queued calls, here posted just before the hold begins.
+void TestEventHoldWaiter::trayCommandsDuringAHoldWaitForItsEnd() {
+    QFETCH(bool, timing);
+    QWidget window;
+    TrayPresence tray(&window, QIcon(), QStringLiteral("tip"), QStringLiteral("menu"));
+    EventHoldWaiter waiter;
+    QStringList ran;
+    auto record = [&](const QString &what) {
+        ran << what + (waiter.isHolding() ? QStringLiteral(" (held)") : QString());
+    };
+    connect(tray.addItem(QStringLiteral("PauseKey"), QStringLiteral("暂停计时")),
+            &QAction::triggered, this, [&] { record(QStringLiteral("pause")); });
+    connect(tray.addItem(QStringLiteral("StopKey"), QStringLiteral("中止定时")),
+            &QAction::triggered, this, [&] { record(QStringLiteral("stop")); });
+    connect(&tray, &TrayPresence::doubleClicked, this, [&] { record(QStringLiteral("restore")); });
+
+    qRegisterMetaType<QSystemTrayIcon::ActivationReason>();
+    const QList<QAction *> items = tray.iconMenu()->actions();
+    QMetaObject::invokeMethod(items.at(1), "trigger", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        tray.trayIcon(), "activated", Qt::QueuedConnection,
+        Q_ARG(QSystemTrayIcon::ActivationReason, QSystemTrayIcon::DoubleClick));
+    QMetaObject::invokeMethod(items.at(0), "trigger", Qt::QueuedConnection);
+
+    FakeWavePlayer wave;
+    wave.length = 150;
+    SteadyClock clock;
+    FakeMessageBoxes boxes;
+    ClipPlayer player(timing ? ClipPlayer::Variant::Timing : ClipPlayer::Variant::JuryCurfew, wave,
+                      clock, waiter, boxes);
+    if (timing)
+        player.Delay(150);
+    else
+        player.PlayWave(QStringLiteral("sum.wav"));
+    // Nothing ran inside the hold, nor on its way out into the caller.
+    QCOMPARE(ran, QStringList());
+    QTRY_COMPARE(ran, QStringList({"stop", "restore", "pause"}));
 }
 
 QTEST_MAIN(TestEventHoldWaiter)

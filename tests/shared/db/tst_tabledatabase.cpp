@@ -495,6 +495,67 @@ private slots:
         QVERIFY(!QFileInfo::exists(path + "-journal"));
     }
 
+    void openingLeavesTheFileUnchanged_data() {
+        QTest::addColumn<QString>("journalMode");
+        QTest::newRow("rollback journal") << "delete";
+        QTest::newRow("write-ahead log") << "wal";
+    }
+    void openingLeavesTheFileUnchanged() {
+        QFETCH(QString, journalMode);
+        QVERIFY(m_items->addRow({{"项目名称", "甲"}}));
+        cleanup();
+        // A file another tool left in a different journal mode.
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &raw), SQLITE_OK);
+        const QByteArray pragma = "PRAGMA journal_mode=" + journalMode.toLatin1();
+        QCOMPARE(sqlite3_exec(raw, pragma.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+        const QByteArray before = fileDigest(m_path);
+
+        DbError error;
+        m_db = TableDatabase::open(m_path, &error);
+        QVERIFY2(m_db, qPrintable(error.text));
+        m_items = m_db->openTable(QStringLiteral("评审项目"));
+        QVERIFY(m_items && m_items->moveFirst());
+        QCOMPARE(m_items->value(QStringLiteral("项目名称"))->toString(), QStringLiteral("甲"));
+        cleanup();
+        QCOMPARE(fileDigest(m_path), before);
+    }
+
+    void rolledBackWritesAreGone() {
+        QVERIFY(m_items->addRow({{"项目名称", "甲"}}));
+        QVERIFY(m_db->beginTransaction());
+        QVERIFY(m_items->addRow({{"项目名称", "乙"}}));
+        QVERIFY(m_tasks->addRow({{"时序", "1"}}));
+        QCOMPARE(m_items->rowCount(), 2);
+        m_db->rollbackTransaction();
+        QCOMPARE(m_items->rowCount(), 1);
+        QCOMPARE(m_tasks->rowCount(), 0);
+        QVERIFY(m_db->beginTransaction());
+        QVERIFY(m_items->addRow({{"项目名称", "丙"}}));
+        QVERIFY(m_db->commitTransaction());
+        cleanup();
+        DbError error;
+        m_db = TableDatabase::open(m_path, &error);
+        QVERIFY2(m_db, qPrintable(error.text));
+        QCOMPARE(*m_db->openTable(QStringLiteral("评审项目"))->readRows({"项目名称"}),
+                 QVector<QVector<QVariant>>({{"甲"}, {"丙"}}));
+    }
+
+    void creationIsMarkedOnlyWhenCommitted() {
+        const QString path = m_dir.filePath(QStringLiteral("building.mdb"));
+        DbError error;
+        auto building = TableDatabase::beginCreation(path, &error);
+        QVERIFY2(building, qPrintable(error.text));
+        QVERIFY(building->execute(itemTable));
+        QVERIFY(!TableDatabase::open(path, &error));
+        QVERIFY(building->commitCreation());
+        building.reset();
+        auto done = TableDatabase::open(path, &error);
+        QVERIFY2(done, qPrintable(error.text));
+        QCOMPARE(*done->tableNames(), QStringList({"评审项目"}));
+    }
+
     void deletedOrReplacedFileIsReported_data() {
         QTest::addColumn<bool>("replaced");
         QTest::newRow("deleted") << false;

@@ -32,9 +32,9 @@ void TestAppDir::trailingSlash() {
 }
 
 void TestAppDir::appDirIsTheProgramFolder() {
-    QCOMPARE(AppDir(), QCoreApplication::applicationDirPath() + "/");
-    QVERIFY(QFileInfo::exists(AppDir() +
-                              QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+    // The test executables are built into the build's bin folder.
+    QCOMPARE(AppDir(), QDir(QStringLiteral(SUITE_BIN_DIR)).canonicalPath() + "/");
+    QVERIFY(QFileInfo::exists(AppDir() + "tst_appdir"));
 }
 
 QTEST_GUILESS_MAIN(TestAppDir)

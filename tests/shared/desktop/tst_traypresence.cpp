@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QDBusConnection>
 #include <QMenu>
 #include <QWidget>
 #include <QtTest>
@@ -17,6 +18,9 @@ private slots:
     void normalWindowIsMadeVisible();
     void doubleClickRestoresTheWindow();
     void otherClicksDoNothing();
+    void statusNotifierHostIsRecognised();
+    void singleActivationRestoresOnStatusNotifierTrays_data();
+    void singleActivationRestoresOnStatusNotifierTrays();
     void tipText();
 };
 
@@ -28,14 +32,23 @@ void TestTrayPresence::menuItemsInOrder() {
     QMenu *menu = tray.popupRight();
     QCOMPARE(menu->objectName(), QStringLiteral("Popup_right"));
     QCOMPARE(menu->title(), QStringLiteral("定时关机子系统"));
-    QCOMPARE(tray.trayIcon()->contextMenu(), menu);
-    QStringList names, captions;
+    QStringList names, captions, iconCaptions;
     for (QAction *a : menu->actions()) {
         names << a->objectName();
         captions << a->text();
     }
     QCOMPARE(names, (QStringList{"ShowFrom", "ExitSys"}));
     QCOMPARE(captions, (QStringList{"显示窗体", "退出系统"}));
+    // The icon's menu shows the same items, and follows their changes.
+    QCOMPARE(tray.trayIcon()->contextMenu(), tray.iconMenu());
+    menu->actions().at(0)->setEnabled(false);
+    for (QAction *a : tray.iconMenu()->actions())
+        iconCaptions << a->text();
+    QCOMPARE(iconCaptions, captions);
+    QVERIFY(!tray.iconMenu()->actions().at(0)->isEnabled());
+    QVERIFY(tray.iconMenu()->actions().at(1)->isEnabled());
+    tray.iconMenu()->actions().at(1)->trigger();
+    QVERIFY(tray.ExitRequested());
     QCOMPARE(window.findChild<QMenu *>("Popup_right"), menu);
 }
 
@@ -127,9 +140,58 @@ void TestTrayPresence::doubleClickRestoresTheWindow() {
     QCOMPARE(spy.size(), 1);
 }
 
+void TestTrayPresence::singleActivationRestoresOnStatusNotifierTrays_data() {
+    QTest::addColumn<bool>("statusNotifier");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("StatusNotifierItem, activation")
+        << true << int(QSystemTrayIcon::Trigger) << true;
+    QTest::newRow("StatusNotifierItem, double click")
+        << true << int(QSystemTrayIcon::DoubleClick) << true;
+    QTest::newRow("StatusNotifierItem, middle")
+        << true << int(QSystemTrayIcon::MiddleClick) << false;
+    QTest::newRow("XEmbed, single click") << false << int(QSystemTrayIcon::Trigger) << false;
+    QTest::newRow("XEmbed, double click") << false << int(QSystemTrayIcon::DoubleClick) << true;
+}
+
+void TestTrayPresence::singleActivationRestoresOnStatusNotifierTrays() {
+    QFETCH(bool, statusNotifier);
+    QFETCH(int, reason);
+    QFETCH(bool, restored);
+    QWidget window;
+    TrayPresence tray(&window, QIcon(), "tip", "caption");
+    tray.setStatusNotifierTray(statusNotifier);
+    window.showMinimized();
+    window.hide();
+    tray.handleActivation(QSystemTrayIcon::ActivationReason(reason));
+    QCOMPARE(window.isVisible(), restored);
+    QCOMPARE(window.isMinimized(), !restored);
+}
+
+// Run by CTest inside its own dbus-run-session: the test plays the desktop's watcher there.
+void TestTrayPresence::statusNotifierHostIsRecognised() {
+    if (qgetenv("SUITE_PRIVATE_SESSION_BUS") != "1")
+        QSKIP("needs the private session bus that CTest starts for it");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(bus.isConnected());
+    QWidget window;
+    QVERIFY(!TrayPresence::statusNotifierWatcherPresent());
+    QVERIFY(!TrayPresence(&window, QIcon(), "tip", "caption").statusNotifierTray());
+    QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    QVERIFY(TrayPresence::statusNotifierWatcherPresent());
+    TrayPresence tray(&window, QIcon(), "tip", "caption");
+    QVERIFY(tray.statusNotifierTray());
+    window.showMinimized();
+    window.hide();
+    tray.handleActivation(QSystemTrayIcon::Trigger);
+    QVERIFY(window.isVisible());
+    QVERIFY(bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+}
+
 void TestTrayPresence::otherClicksDoNothing() {
     QWidget window;
     TrayPresence tray(&window, QIcon(), "tip", "caption");
+    tray.setStatusNotifierTray(false);
     window.showMinimized();
     window.hide();
     for (auto reason :
