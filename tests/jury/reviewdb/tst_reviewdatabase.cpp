@@ -2,8 +2,10 @@
 #include "jury/reviewdb/reviewdatabase.h"
 #include "shared/db/tabledatabase.h"
 
+#include <QStandardPaths>
 #include "mock/fakemessageboxes.h"
 #include "mock/filedigest.h"
+#include "mock/scratchmount.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -241,13 +243,14 @@ private slots:
         QTemporaryDir root;
         QCOMPARE(ModJury::DataFolderFor(root.path()), root.path() + "/Data/");
         QCOMPARE(ModJury::DataFolderFor(root.path() + "/"), root.path() + "/Data/");
-        // A program folder the user cannot write to sends new data to the documents folder.
-        const QString readOnly = root.filePath("bin");
-        QVERIFY(QDir().mkpath(readOnly));
-        QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
-        if (QFileInfo(readOnly).isWritable())
-            QSKIP("running with rights that ignore folder permissions");
-        QVERIFY(ModJury::DataFolderFor(readOnly).endsWith(QStringLiteral("/晷衡评审数据/")));
+        // A program folder the user cannot write to (a read-only system-wide install) sends new
+        // data to the documents folder.
+        ScratchMount readOnly(QStringLiteral("ro"));
+        if (!readOnly.isMounted())
+            QSKIP(qPrintable(readOnly.whyNot()));
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(ModJury::DataFolderFor(readOnly.path()), documents + "/晷衡评审数据/");
     }
 
     void itemsKeepTableOrderThroughInsertAndDelete() {
