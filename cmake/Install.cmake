@@ -39,6 +39,20 @@ foreach(program Jury Curfew Timing)
   file(CREATE_LINK /${SUITE_PROGRAM_DIR}/${program} ${SUITE_PACKAGING_DIR}/${launcher} SYMBOLIC)
   install(FILES ${SUITE_PACKAGING_DIR}/${launcher} DESTINATION usr/bin)
 
+  # A short manual page for the launcher, compressed as Debian asks (gzip -9n).
+  string(TOUPPER ${launcher} SUITE_LAUNCHER_UPPER)
+  set(SUITE_LAUNCHER ${launcher})
+  set(SUITE_PROGRAM ${program})
+  file(STRINGS ${CMAKE_SOURCE_DIR}/data/${lower}.desktop SUITE_LAUNCHER_SUMMARY
+       REGEX "^GenericName=" LIMIT_COUNT 1)
+  string(REGEX REPLACE "^GenericName=" "" SUITE_LAUNCHER_SUMMARY "${SUITE_LAUNCHER_SUMMARY}")
+  string(TOLOWER "${SUITE_LAUNCHER_SUMMARY}" SUITE_LAUNCHER_SUMMARY)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/launcher.1.in ${SUITE_PACKAGING_DIR}/${launcher}.1
+                 @ONLY)
+  execute_process(COMMAND gzip -9nf ${SUITE_PACKAGING_DIR}/${launcher}.1)
+  install(FILES ${SUITE_PACKAGING_DIR}/${launcher}.1.gz DESTINATION usr/share/man/man1
+          PERMISSIONS ${suite_file_permissions})
+
   # The installed menu entry starts the launcher on PATH; the icon name is the freedesktop one.
   file(READ ${CMAKE_SOURCE_DIR}/data/${lower}.desktop entry)
   string(REGEX REPLACE "\nExec=[^\n]*" "\nExec=${launcher}" entry "${entry}")
