@@ -24,6 +24,11 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${SUITE_PROGRAM_DIR}
         FILE_PERMISSIONS ${suite_file_permissions}
         PATTERN "*.desktop" EXCLUDE)
 
+set(suite_keywords_Jury "Keywords=scoring;judges;review;ranking;\nKeywords[zh_CN]=评审;评分;评委;排名;\n")
+set(suite_keywords_Curfew
+    "Keywords=shutdown;timer;reminder;chime;schedule;\nKeywords[zh_CN]=定时;关机;提醒;报时;管控;\n")
+set(suite_keywords_Timing "Keywords=meeting;timer;speech;clock;\nKeywords[zh_CN]=会议;计时;报时;发言;\n")
+
 set(suite_conffiles "")
 foreach(program Jury Curfew Timing)
   if(NOT TARGET ${program})
@@ -58,6 +63,10 @@ foreach(program Jury Curfew Timing)
   string(REGEX REPLACE "\nExec=[^\n]*" "\nExec=${launcher}" entry "${entry}")
   string(REGEX REPLACE "\nTryExec=[^\n]*" "\nTryExec=${launcher}" entry "${entry}")
   string(REGEX REPLACE "\nIcon=[^\n]*" "\nIcon=${launcher}" entry "${entry}")
+  # Search words of the menu, in English and Chinese.
+  if(NOT entry MATCHES "\nKeywords=")
+    string(APPEND entry "${suite_keywords_${program}}")
+  endif()
   file(WRITE ${SUITE_PACKAGING_DIR}/${app_id}.desktop "${entry}")
   install(FILES ${SUITE_PACKAGING_DIR}/${app_id}.desktop DESTINATION usr/share/applications
           PERMISSIONS ${suite_file_permissions})
