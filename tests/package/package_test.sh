@@ -96,21 +96,8 @@ if [ -x "$root/opt/guiheng/Curfew" ]; then
 fi
 
 # --- the programs, started from the unpacked tree ---------------------------------------------
-display=""
-start=$((400 + RANDOM % 400))
-for n in $(seq "$start" $((start + 50))); do
-    { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
-    Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then display=":$n"; break; fi
-        sleep 0.1
-    done
-    [ -n "$display" ] && break
-    xvfb_pid=""
-done
-if [ -z "$display" ]; then
+source "$(dirname "$0")/../xvfb.sh"
+if ! start_private_xvfb "$work"; then
     echo "FAIL no X server could be started"
     exit 1
 fi

@@ -19,27 +19,9 @@ cp -r "$bin_dir" "$work/bin"
 # Only the program and its data files are needed, not the test executables.
 find "$work/bin" -maxdepth 1 -type f -name 'tst_*' -delete
 
-# A private X server on a free display number, away from the low numbers desktops use.
-display=""
-start=$((300 + RANDOM % 300))
-for n in $(seq "$start" $((start + 50))); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    # Ready once it answers a client, not merely when its socket appears.
-    ready=""
-    for _ in $(seq 100); do
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then ready=1; break; fi
-        sleep 0.1
-    done
-    if [ -n "$ready" ]; then
-        display=":$n"
-        break
-    fi
-    xvfb_pid=""
-done
-if [ -z "$display" ]; then
+# A private X server; the number is picked by the server, so parallel tests never share one.
+source "$(dirname "$0")/../../xvfb.sh"
+if ! start_private_xvfb "$work"; then
     echo "no X server could be started" >&2
     exit 1
 fi

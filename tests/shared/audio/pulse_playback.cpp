@@ -1,6 +1,9 @@
 #include <QtTest>
 #include <cmath>
 
+#include <sys/prctl.h>
+#include <csignal>
+
 #include "mock/fakemessageboxes.h"
 #include "mock/wavebytes.h"
 #include "shared/audio/clipplayer.h"
@@ -57,6 +60,10 @@ void PulsePlayback::initTestCase() {
     m_pulse.setProcessEnvironment(env);
     m_pulse.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_pulse.setStandardOutputFile(QProcess::nullDevice());
+    // The server ends with the test even when the test is ended abruptly (a crash, a sanitizer
+    // report), so no server outlives it holding the test's output open.
+    m_pulse.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_parec.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     // Running as root needs no --system here: the server is private, found only by its socket.
     m_pulse.start(
         pulseaudio,
@@ -204,7 +211,8 @@ void PulsePlayback::commonLayoutsSound() {
                 } else if (bits == 8) {
                     out.append(char(quint8((in[i] >> 8) + 128)));
                 } else if (bits == 24) {
-                    const qint32 v = qint32(in[i]) << 8;
+                    const qint32 v =
+                        qint32(in[i]) * 256;  // a left shift of a negative is undefined
                     out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
                     out.append(char((v >> 16) & 0xFF));
                 }
