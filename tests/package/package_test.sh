@@ -115,7 +115,11 @@ for p in "${programs[@]}"; do
     mkdir -p "$home"
     opened="$work/opened-$p"
     : >"$opened"
+    # Both D-Bus addresses lead nowhere, so no power, session or network call of a program can
+    # reach this machine's services.
     env -i PATH="$work/fakebin:/usr/bin:/bin" HOME="$home" DISPLAY="$display" \
+        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" \
         LANG=C.UTF-8 LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$home" GUIHENG_TEST_OPENED="$opened" \
         QT_LOGGING_RULES="qt.multimedia*=false" ASAN_OPTIONS="${ASAN_OPTIONS:-}" \
         "$root/opt/guiheng/$p" >"$work/$p.log" 2>&1 &
