@@ -19,17 +19,10 @@ case "$1" in
         ;;
 esac
 
-not_available() {
-    echo "程序 $1 尚未提供。 / The program $1 is not available yet." >&2
-    exit 2
-}
-[ -f "$1/main.cpp" ] || not_available "$1"
-
 source tools/deps.sh
 suite_install_missing run
 
 BUILD_DIR="${BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target "$program" suite_data
-[ -x "$BUILD_DIR/bin/$program" ] || not_available "$1"
 exec "$BUILD_DIR/bin/$program"

@@ -27,7 +27,7 @@
 #include "shared/desktop/messageboxes.h"
 #include "shared/desktop/programsetup.h"
 #include "shared/desktop/traypresence.h"
-#include "updownbuttons.h"
+#include "shared/desktop/updownbuttons.h"
 
 namespace {
 
@@ -199,8 +199,8 @@ void FrmTiming::buildControls(const QString &appDir) {
         makeLengthBox(m_frame3, "Text2", QStringLiteral("可提前1～540分钟预报，缺省提前3分钟预报"));
     m_label1->setBuddy(m_text1);
     m_label2->setBuddy(m_text2);
-    m_upDown1 = new UpDownButtons(m_text1, 0, MeetingTimer::kMaxMinutes, m_frame3);
-    m_upDown2 = new UpDownButtons(m_text2, 0, MeetingTimer::kMaxMinutes, m_frame3);
+    m_upDown1 = new UpDownButtons(m_text1, 0, MeetingTimer::kMaxMinutes, m_frame3, leadingNumber);
+    m_upDown2 = new UpDownButtons(m_text2, 0, MeetingTimer::kMaxMinutes, m_frame3, leadingNumber);
     m_upDown1->setObjectName(QStringLiteral("UpDown1"));
     m_upDown2->setObjectName(QStringLiteral("UpDown2"));
     for (UpDownButtons *u : {m_upDown1, m_upDown2}) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Generates every voice and sound clip that the three programs play, into data/ (or the folder
-# given as the first argument). The clips are committed, so building and running need neither
+# given as the first argument); with "hourly" as the second argument only the hourly chimes. The clips are committed, so building and running need neither
 # espeak-ng nor sox; run this again only to change a clip.
 #
 # Voice: espeak-ng's Mandarin voice, fed with tone-numbered pinyin (the Debian voice data has no
@@ -16,7 +16,9 @@ OUT="${1:-$ROOT/data}"
 RATE=22050
 VOICE=cmn-latn-pinyin
 
-for tool in espeak-ng sox; do
+tools=(espeak-ng sox)
+[ "${2:-all}" = "hourly" ] && tools=(sox)
+for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "make-clips: $tool is missing (apt-get install $tool)" >&2; exit 1; }
 done
 mkdir -p "$OUT"
@@ -134,6 +136,38 @@ melody() {
     mix "$out" "${files[@]}"
 }
 
+# Hourly chime: a short four-note bell phrase, then the hour struck on a deep bell (1 to 12
+# strokes, twelve-hour count: 000 and 012 strike twelve, 013 strikes one). A chime holds the whole
+# program while it sounds, so even twelve strokes stay within 8 seconds; the strokes follow each
+# other closely but each is struck anew and clearly heard.
+make_hourly() {
+    melody "$TMP/phrase.wav" BELL 1 Gs4:0:1 Fs4:0.3:0.9 E4:0.6:0.9 B3:0.9:1
+    note "$TMP/stroke.wav" "${HZ[E3]}" 0 1 "${HOURBELL[@]}"
+    local h strokes parts s onset last_end
+    for h in $(seq 0 23); do
+        strokes=$((h % 12))
+        [ "$strokes" -eq 0 ] && strokes=12
+        parts=("$TMP/phrase.wav")
+        for s in $(seq 0 $((strokes - 1))); do
+            onset=$(awk -v s="$s" 'BEGIN { printf "%.2f", 1.5 + 0.42 * s }')
+            sox "$TMP/stroke.wav" "${FLOAT[@]}" "$TMP/s$s.wav" vol 0.9 pad "$onset"
+            parts+=("$TMP/s$s.wav")
+        done
+        mix "$TMP/hour.wav" "${parts[@]}"
+        # Let the last stroke ring out for 1 s, fading over its last 0.8 s.
+        last_end=$(awk -v n="$strokes" 'BEGIN { printf "%.2f", 1.5 + 0.42 * (n - 1) + 1.0 }')
+        sox "$TMP/hour.wav" "${FLOAT[@]}" "$TMP/hour-cut.wav" trim 0 "$last_end"
+        finish "$TMP/hour-cut.wav" "$(printf '%03d.wav' "$h")" -4 "25 60 50" 0.8
+    done
+}
+
+# Only the hourly chimes: tools/make-clips.sh <folder> hourly
+if [ "${2:-all}" = "hourly" ]; then
+    make_hourly
+    echo "make-clips: hourly chimes written to $OUT"
+    exit 0
+fi
+
 # ---------------------------------------------------------------------------------------------
 # Jury: spoken score report
 # ---------------------------------------------------------------------------------------------
@@ -169,25 +203,7 @@ say Second.WAV miao3  # 秒
 melody "$TMP/dingdong.wav" CHIME 1 E5:0:1 C5:0.42:0.9
 finish "$TMP/dingdong.wav" "叮咚.wav" -5 "20 60 40"
 
-# Hourly chime: a four-note bell phrase, then the hour struck on a deep bell (1 to 12 strokes,
-# twelve-hour count: 000 and 012 strike twelve, 013 strikes one).
-melody "$TMP/phrase.wav" BELL 1 Gs4:0:1 Fs4:0.55:0.9 E4:1.10:0.9 B3:1.65:1
-note "$TMP/stroke.wav" "${HZ[E3]}" 0 1 "${HOURBELL[@]}"
-for h in $(seq 0 23); do
-    strokes=$((h % 12))
-    [ "$strokes" -eq 0 ] && strokes=12
-    parts=("$TMP/phrase.wav")
-    for s in $(seq 0 $((strokes - 1))); do
-        onset=$(awk -v s="$s" 'BEGIN { printf "%.2f", 3.0 + 0.8 * s }')
-        sox "$TMP/stroke.wav" "${FLOAT[@]}" "$TMP/s$s.wav" vol 0.9 pad "$onset"
-        parts+=("$TMP/s$s.wav")
-    done
-    mix "$TMP/hour.wav" "${parts[@]}"
-    # Let the last stroke ring out for 2.5 s, fading over its last second.
-    last_end=$(awk -v n="$strokes" 'BEGIN { printf "%.2f", 3.0 + 0.8 * (n - 1) + 2.5 }')
-    sox "$TMP/hour.wav" "${FLOAT[@]}" "$TMP/hour-cut.wav" trim 0 "$last_end"
-    finish "$TMP/hour-cut.wav" "$(printf '%03d.wav' "$h")" -4 "25 60 50" 1.0
-done
+make_hourly
 
 # ---------------------------------------------------------------------------------------------
 # Timing: alarm bell (1), music (2) and voice (3) sets; Curfew's reminder clips come from set 3

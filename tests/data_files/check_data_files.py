@@ -30,6 +30,9 @@ WORDS = ([f"{d}.wav" for d in range(10)]
 
 # Jury and Curfew wait for a clip with a 16-bit millisecond count.
 LONGEST_CLIP_SECONDS = 32.767
+# An hour chime holds the whole of Curfew while it sounds: twelve strokes within 8 s.
+HOUR_CHIMES = [f"{h:03d}.wav" for h in range(24)]
+LONGEST_HOUR_CHIME_SECONDS = 8.0
 
 
 def read_clip(path):
@@ -67,6 +70,8 @@ def check_clip(path, name, failures):
         failures.append(f"{name}: peak {peak:.3f}, clipped")
     if seconds > LONGEST_CLIP_SECONDS:
         failures.append(f"{name}: {seconds:.2f} s, longer than a clip wait can hold")
+    if name in HOUR_CHIMES and seconds > LONGEST_HOUR_CHIME_SECONDS:
+        failures.append(f"{name}: hour chime lasts {seconds:.2f} s")
     if name in WORDS:
         if seconds >= 1.5:
             failures.append(f"{name}: spoken word lasts {seconds:.2f} s")

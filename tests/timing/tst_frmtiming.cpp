@@ -17,8 +17,8 @@
 #include "recordinghost.h"
 #include "shared/audio/clipplayer.h"
 #include "shared/desktop/traypresence.h"
+#include "shared/desktop/updownbuttons.h"
 #include "timing/frmtiming.h"
-#include "timing/updownbuttons.h"
 
 namespace {
 

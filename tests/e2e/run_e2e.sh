@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Runs jury_e2e.py against a temporary copy of the program folder, so the review databases it
-# creates under Data/ never land in the build folder.
-# Usage: run_e2e.sh <program folder> <script>
+# Runs an end-to-end script against a temporary copy of a program folder, under a private X
+# server, session bus and accessibility bus, so that nothing the program writes beside itself
+# (review databases, the task store) lands in the build folder.
+# Usage: run_e2e.sh <program folder> <program name> <script>
+# The script is run with /usr/bin/python3 and gets the copied program's path as its argument.
+# E2E_WINDOW_MANAGER=openbox also starts a window manager (close boxes, minimising).
 set -euo pipefail
 bin_dir="$1"
-script="$2"
+program="$2"
+script="$3"
 
 work="$(mktemp -d)"
 xvfb_pid=""
+wm_pid=""
 cleanup() {
+    if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     [ -n "${KEEP_E2E_DIR:-}" ] && cp "$work/xvfb.log" /tmp/e2e-xvfb.log
     rm -rf "$work"
@@ -16,11 +22,12 @@ cleanup() {
 trap cleanup EXIT
 
 cp -r "$bin_dir" "$work/bin"
-# Only the program and its data files are needed, not the test executables.
-find "$work/bin" -maxdepth 1 -type f -name 'tst_*' -delete
+# Only the programs and their data files are needed, not the test executables, and nothing a
+# run of the program left in the build folder.
+find "$work/bin" -maxdepth 1 -type f \( -name 'tst_*' -o -name '*.mdb' -o -name '*.mdb.*' \) -delete
 
 # A private X server; the number is picked by the server, so parallel tests never share one.
-source "$(dirname "$0")/../../xvfb.sh"
+source "$(dirname "$0")/../xvfb.sh"
 if ! start_private_xvfb "$work"; then
     echo "no X server could be started" >&2
     exit 1
@@ -39,6 +46,13 @@ fi
 export DISPLAY="$display"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+
+if [ "${E2E_WINDOW_MANAGER:-}" = "openbox" ]; then
+    openbox --sm-disable >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    sleep 0.5
+fi
+
 dbus-run-session -- bash -c '
     "$1" --launch-immediately &
     launcher_pid=$!
@@ -46,4 +60,4 @@ dbus-run-session -- bash -c '
     status=$?
     kill "$launcher_pid" 2>/dev/null || true
     exit $status
-' run "$launcher" "$script" "$work/bin/Jury"
+' run "$launcher" "$script" "$work/bin/$program"

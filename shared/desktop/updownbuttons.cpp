@@ -6,13 +6,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "meetingtimer.h"
-
-UpDownButtons::UpDownButtons(QLineEdit *buddy, int minimum, int maximum, QWidget *parent)
+UpDownButtons::UpDownButtons(QLineEdit *buddy, int minimum, int maximum, QWidget *parent,
+                             NumberReader reader)
     : QWidget(parent),
       m_buddy(buddy),
       m_minimum(minimum),
       m_maximum(maximum),
+      m_reader(std::move(reader)),
       m_up(new QToolButton(this)),
       m_down(new QToolButton(this)) {
     m_up->setObjectName(QStringLiteral("up"));
@@ -40,7 +40,8 @@ void UpDownButtons::step(int delta) {
     if (!m_buddy)
         return;
     // The box's number, held to the bounds, stepped by one and held again.
-    const double current = std::floor(leadingNumber(m_buddy->text()));
+    const QString text = m_buddy->text();
+    const double current = std::floor(m_reader ? m_reader(text) : text.trimmed().toDouble());
     const int from = current < m_minimum   ? m_minimum
                      : current > m_maximum ? m_maximum
                                            : int(current);

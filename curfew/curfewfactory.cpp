@@ -1,0 +1,68 @@
+#include "curfewfactory.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QStandardPaths>
+#include <QStyle>
+
+#include "curfew/scheduler/frmcurfew.h"
+#include "shared/audio/clipplayer.h"
+#include "shared/audio/eventholdwaiter.h"
+#include "shared/audio/qtwaveplayer.h"
+#include "shared/audio/steadyclock.h"
+#include "shared/audio/wallclock.h"
+#include "shared/desktop/appdir.h"
+#include "shared/desktop/filepicker.h"
+#include "shared/desktop/qtmessageboxes.h"
+
+namespace {
+
+QIcon programIcon(const QString &appDir) {
+    QIcon icon(appDir + QStringLiteral("icons/curfew.png"));
+    if (icon.isNull())
+        icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
+    return icon;
+}
+
+QString userDataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/guiheng/");
+}
+
+}  // namespace
+
+QString CurfewProgram::storePathFor(const QString &appDir, const QString &userDataFolder) {
+    const QFileInfo folder(appDir);
+    const QString folderPath = folder.exists() && folder.isWritable() ? appDir : userDataFolder;
+    return folderPath + QStringLiteral("Curfew.mdb");
+}
+
+struct CurfewProgram::Parts {
+    QString appDir = AppDir();
+    SteadyClock clock;
+    SystemWallClock wallClock;
+    QtWavePlayer wavePlayer;
+    EventHoldWaiter waiter;
+    QtMessageBoxes boxes{QStringLiteral("晷衡定时任务子系统")};
+    QtFilePicker files;
+    ClipPlayer player{ClipPlayer::Variant::JuryCurfew, wavePlayer, clock, waiter, boxes};
+    FrmCurfew window{player,
+                     boxes,
+                     files,
+                     wallClock,
+                     appDir,
+                     CurfewProgram::storePathFor(appDir, userDataFolder()),
+                     programIcon(appDir)};
+};
+
+CurfewProgram::CurfewProgram() : m_parts(std::make_unique<Parts>()) {
+    QApplication::setWindowIcon(m_parts->window.windowIcon());
+    m_parts->boxes.setOwner(&m_parts->window);
+}
+
+CurfewProgram::~CurfewProgram() = default;
+
+FrmCurfew &CurfewProgram::window() {
+    return m_parts->window;
+}

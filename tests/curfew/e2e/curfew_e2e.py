@@ -1,0 +1,237 @@
+#!/usr/bin/python3
+"""End-to-end run of Curfew from an empty folder: the first start creates the task store, shows
+its explanation and the default tasks with a running clock; 存储设置 writes what was changed;
+the close box and the icon's menu end the program; the second start stays out of sight and
+reloads the stored settings. Controls are found by their accessible names; clicks are real X
+input (xdotool)."""
+
+import os
+import re
+import sqlite3
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+CURFEW = sys.argv[1]
+FOLDER = os.path.dirname(CURFEW)
+STORE = os.path.join(FOLDER, "Curfew.mdb")
+TITLE = "晷衡定时任务系统 5.1"
+WELCOME = "欢迎您使用本系统"
+FAILURES = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        FAILURES.append(what)
+
+
+def wait_for(predicate, what, timeout=20.0):
+    deadline = time.time() + timeout
+    last_error = None
+    while time.time() < deadline:
+        try:
+            value = predicate()
+        except Exception as e:  # the tree may be changing under us
+            last_error = e
+            value = None
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for %s (last error: %r)" % (what, last_error))
+
+
+def find_app():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "Curfew":
+            return app
+    return None
+
+
+def descendants(root, predicate):
+    if root is None:
+        return
+    for i in range(root.childCount):
+        try:
+            child = root.getChildAtIndex(i)
+        except Exception:
+            continue
+        if child is None:
+            continue
+        if predicate(child):
+            yield child
+        yield from descendants(child, predicate)
+
+
+def find(root, name, role=None, showing=True, contains=False):
+    def match(node):
+        if contains:
+            if name not in (node.name or ""):
+                return False
+        elif name is not None and node.name != name:
+            return False
+        if role is not None and node.getRole() != role:
+            return False
+        return not showing or node.getState().contains(pyatspi.STATE_SHOWING)
+    return next(descendants(root, match), None)
+
+
+def text_of(node):
+    t = node.queryText()
+    return t.getText(0, t.characterCount)
+
+
+def ticked(app, caption, showing=True):
+    node = wait_for(lambda: find(app, caption, pyatspi.ROLE_CHECK_BOX, showing), caption)
+    return node.getState().contains(pyatspi.STATE_CHECKED)
+
+
+def field(app, name, showing=True):
+    return text_of(wait_for(lambda: find(app, name, pyatspi.ROLE_TEXT, showing), name))
+
+
+def click(node):
+    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2)],
+                   check=True)
+    time.sleep(0.1)
+    subprocess.run(["xdotool", "click", "1"], check=True)
+
+
+def start():
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG="C.UTF-8",
+               QT_LOGGING_RULES="qt.multimedia*=false")
+    return subprocess.Popen([CURFEW], cwd=FOLDER, env=env)
+
+
+def clock_texts(app):
+    labels = list(descendants(app, lambda n: n.getRole() == pyatspi.ROLE_LABEL))
+    date = next((n.name for n in labels if re.fullmatch(r"\d{4}-\d{2}-\d{2}", n.name or "")), None)
+    clock = next((n.name for n in labels if re.fullmatch(r"\d{1,2}:\d{2}:\d{2}.*", n.name or "")),
+                 None)
+    return date, clock
+
+
+def stored_rows():
+    with sqlite3.connect(STORE) as db:
+        return db.execute("select 时序, 刻点报时, 周三例外 from 定时任务").fetchall()
+
+
+def main_window(app):
+    """The program's window (its accessible name is its caption while it is shown)."""
+    for node in app:
+        if node is not None and node.getRole() in (pyatspi.ROLE_FILLER, pyatspi.ROLE_FRAME,
+                                                   pyatspi.ROLE_WINDOW):
+            return node
+    return None
+
+
+def window_out_of_sight():
+    """True when the window is not mapped, or mapped only as an icon (minimised). Asked of the X
+    server, which knows this better than the accessibility tree."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE],
+                           capture_output=True, text=True)
+    for wid in found.stdout.split():
+        state = subprocess.run(["xprop", "-id", wid, "WM_STATE"], capture_output=True,
+                               text=True).stdout
+        if "Iconic" not in state:
+            return False
+    return True
+
+
+def leave(app, proc):
+    """The close box hides the window; with no notification area it offers the icon's menu at
+    the pointer, whose last item "退出系统" ends the program (chosen from the keyboard: the
+    pop-up menu is not on the accessibility bus)."""
+    subprocess.run(["wmctrl", "-c", TITLE], check=False)
+    time.sleep(1.0)
+    subprocess.run(["xdotool", "key", "Up", "Return"], check=True)
+    proc.wait(timeout=15)
+    check(proc.returncode == 0, "退出系统 ends the program")
+
+
+def first_start():
+    check(not os.path.exists(STORE), "the program folder starts without a task store")
+    proc = start()
+    try:
+        app = wait_for(find_app, "Curfew on the accessibility bus")
+        welcome = wait_for(lambda: find(app, WELCOME, contains=True), "the first-run explanation")
+        check(welcome is not None, "first start shows the explanation")
+        check(os.path.exists(STORE), "first start creates Curfew.mdb")
+        ok = wait_for(lambda: find(app, "确定", pyatspi.ROLE_PUSH_BUTTON) or
+                      find(app, "OK", pyatspi.ROLE_PUSH_BUTTON), "the OK button")
+        click(ok)
+        wait_for(lambda: find(app, WELCOME, contains=True) is None, "the explanation to close")
+        frame = wait_for(lambda: find(app, TITLE), "the window")
+        check(frame is not None and not window_out_of_sight(),
+              "the window is shown on the first start")
+
+        for caption, expected in (("１、", False), ("２、", True), ("３、", True), ("４、", True),
+                                  ("５、", True), ("６、", False), ("７、", True),
+                                  ("整点报时", True), ("半点报时", True), ("刻点报时", False)):
+            check(ticked(app, caption) == expected,
+                  "%s is %s" % (caption, "ticked" if expected else "not ticked"))
+        for name, expected in (("第２项 时", "12"), ("第３项 时", "18"), ("第４项 分", "45"),
+                               ("第５项 时", "1"), ("第５项 分", "15"), ("第６项 分", "30"),
+                               ("提前预报 分", "3")):
+            check(field(app, name) == expected, "%s shows %s" % (name, expected))
+
+        first = wait_for(lambda: clock_texts(app)[1], "the clock")
+        date, _ = clock_texts(app)
+        check(date == time.strftime("%Y-%m-%d"), "the clock shows today's date")
+        wait_for(lambda: clock_texts(app)[1] != first, "the clock to move on", timeout=5)
+        check(True, "the clock runs")
+
+        click(wait_for(lambda: find(app, "刻点报时", pyatspi.ROLE_CHECK_BOX), "刻点报时"))
+        click(wait_for(lambda: find(app, "周三", pyatspi.ROLE_CHECK_BOX), "周三"))
+        wait_for(lambda: ticked(app, "刻点报时") and ticked(app, "周三"), "the boxes to tick")
+        click(wait_for(lambda: find(app, "存储设置", pyatspi.ROLE_PUSH_BUTTON), "存储设置"))
+        rows = wait_for(lambda: [r for r in stored_rows() if r[1] and r[2]], "the stored rows")
+        check(len(rows) == 5 and len(stored_rows()) == 5,
+              "存储设置 writes the five ticked tasks with the new chime and exception")
+        check(not os.path.exists(STORE + ".saving"), "no half-written store is left")
+        leave(app, proc)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def second_start():
+    proc = start()
+    try:
+        app = wait_for(find_app, "Curfew on the accessibility bus")
+        # Loading is done once the window's controls exist; give a first-run box time to appear.
+        wait_for(lambda: find(app, "刻点报时", pyatspi.ROLE_CHECK_BOX, showing=False),
+                 "the task tab")
+        time.sleep(2)
+        check(find(app, WELCOME, contains=True, showing=False) is None,
+              "the second start shows no explanation")
+        check(main_window(app) is not None and window_out_of_sight(),
+              "the second start keeps the window out of sight")
+        check(ticked(app, "刻点报时", showing=False), "the stored quarter-hour chime is back")
+        check(ticked(app, "周三", showing=False), "the stored Wednesday exception is back")
+        check(ticked(app, "２、", showing=False), "the stored task 2 is back")
+        check(field(app, "第４项 分", showing=False) == "45", "task 4 keeps 23:45")
+        leave(app, proc)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def main():
+    for step in (first_start, second_start):
+        try:
+            step()
+        except AssertionError as e:
+            check(False, str(e))
+    if FAILURES:
+        print("%d check(s) failed" % len(FAILURES))
+        sys.exit(1)
+    print("all checks passed")
+
+
+main()
