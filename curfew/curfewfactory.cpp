@@ -1,9 +1,7 @@
 #include "curfewfactory.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QIcon>
-#include <QStandardPaths>
 #include <QStyle>
 
 #include "curfew/scheduler/frmcurfew.h"
@@ -25,17 +23,10 @@ QIcon programIcon(const QString &appDir) {
     return icon;
 }
 
-QString userDataFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/guiheng/");
-}
-
 }  // namespace
 
-QString CurfewProgram::storePathFor(const QString &appDir, const QString &userDataFolder) {
-    const QFileInfo folder(appDir);
-    const QString folderPath = folder.exists() && folder.isWritable() ? appDir : userDataFolder;
-    return folderPath + QStringLiteral("Curfew.mdb");
+QString CurfewProgram::storePathFor(const QString &appDir) {
+    return WritableFolderFor(appDir) + QStringLiteral("Curfew.mdb");
 }
 
 struct CurfewProgram::Parts {
@@ -52,7 +43,7 @@ struct CurfewProgram::Parts {
                      files,
                      wallClock,
                      appDir,
-                     CurfewProgram::storePathFor(appDir, userDataFolder()),
+                     CurfewProgram::storePathFor(appDir),
                      programIcon(appDir)};
 };
 

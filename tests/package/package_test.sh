@@ -25,9 +25,11 @@ check() {  # check <description> <command...>
 work="$(mktemp -d)"
 xvfb_pid=""
 program_pid=""
+read_only=""
 cleanup() {
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$read_only" ] && umount "$read_only"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -96,6 +98,18 @@ if [ -x "$root/opt/guiheng/Curfew" ]; then
 fi
 
 # --- the programs, started from the unpacked tree ---------------------------------------------
+# As installed, the program folder cannot be written: a read-only bind mount where this test may
+# mount, else the programs run from a writable folder and the store location is not checked.
+if mount --bind "$root/opt/guiheng" "$root/opt/guiheng" 2>/dev/null; then
+    read_only="$root/opt/guiheng"
+    if ! mount -o remount,bind,ro "$read_only" 2>/dev/null; then
+        umount "$read_only"
+        read_only=""
+    fi
+fi
+[ -z "$read_only" ] && echo "cannot mount here: the program folder stays writable"
+program_files="$(cd "$root/opt/guiheng" && find . | sort)"
+
 source "$(dirname "$0")/../xvfb.sh"
 if ! start_private_xvfb "$work"; then
     echo "FAIL no X server could be started"
@@ -155,10 +169,16 @@ for p in "${programs[@]}"; do
                 grep -qxF "$root/opt/guiheng/晷衡系统使用说明书.html" "$opened"
         fi
     fi
+    if [ "$p" = Curfew ] && [ -n "$read_only" ]; then
+        check "Curfew keeps its tasks in the user's data folder" \
+            test -f "$home/.local/share/guiheng/Curfew.mdb"
+    fi
     kill "$program_pid" 2>/dev/null
     wait "$program_pid" 2>/dev/null
     program_pid=""
 done
+check "nothing was written into the program folder" \
+    [ "$(cd "$root/opt/guiheng" && find . | sort)" = "$program_files" ]
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
