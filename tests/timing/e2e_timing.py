@@ -10,6 +10,7 @@ Exit code 77 means the tools are missing (the test is skipped).
 """
 
 import os
+import random
 import re
 import shutil
 import signal
@@ -39,23 +40,33 @@ def check_tools():
 
 
 def start_xvfb():
-    """Xvfb on a free display number, chosen by the server itself."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
+    """Xvfb on a free display number away from the low numbers desktops use. The server is ours
+    only when the display's lock file names its process: two tests starting at once may try the
+    same number, and the loser must not take the winner's server for its own."""
+    first = 400 + random.randrange(450)
+    for n in range(first, first + 50):
+        lock = "/tmp/.X%d-lock" % n
+        if os.path.exists(lock) or os.path.exists("/tmp/.X11-unix/X%d" % n):
+            continue
+        xvfb = subprocess.Popen(
+            ["Xvfb", ":%d" % n, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if xvfb.poll() is not None:
                 break
-            number += chunk
-    if not number.strip():
+            try:
+                with open(lock) as f:
+                    owner = f.read().strip()
+            except OSError:
+                owner = ""
+            if owner == str(xvfb.pid) and subprocess.run(
+                    ["xdpyinfo"], env=dict(os.environ, DISPLAY=":%d" % n),
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+                return xvfb, ":%d" % n
+            time.sleep(0.1)
         xvfb.kill()
-        raise SystemExit("Xvfb did not start")
-    return xvfb, ":" + number.decode().strip()
+        xvfb.wait()
+    raise SystemExit("Xvfb did not start")
 
 
 def bus_has(name):
