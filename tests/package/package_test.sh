@@ -139,7 +139,7 @@ for p in "${programs[@]}"; do
         "$root/opt/guiheng/$p" >"$work/$p.log" 2>&1 &
     program_pid=$!
     window=""
-    for _ in $(seq 150); do
+    for _ in $(seq 300); do
         # Curfew may start in the notification area, so any window of it counts.
         only_visible="--onlyvisible"
         [ "$p" = Curfew ] && only_visible=""
@@ -149,6 +149,7 @@ for p in "${programs[@]}"; do
         sleep 0.1
     done
     check "$p shows its window" [ -n "$window" ]
+    [ -z "$window" ] && { echo "$p's output:"; cat "$work/$p.log"; echo "X server:"; cat "$work/xvfb.log"; }
     if [ -n "$window" ]; then
         DISPLAY="$display" xwininfo -id "$window" | grep -E 'Width|Height|Map State'
         # The window icon is read from icons/ of the program folder; without it the property is

@@ -49,7 +49,7 @@ def start_xvfb():
         if os.path.exists(lock) or os.path.exists("/tmp/.X11-unix/X%d" % n):
             continue
         xvfb = subprocess.Popen(
-            ["Xvfb", ":%d" % n, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            ["Xvfb", ":%d" % n, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(100):
             if xvfb.poll() is not None:
