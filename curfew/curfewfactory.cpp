@@ -4,7 +4,11 @@
 #include <QIcon>
 #include <QStyle>
 
+#include "curfew/actions/linux/linuxsystemservices.h"
+#include "curfew/actions/osname.h"
 #include "curfew/scheduler/frmcurfew.h"
+#include "curfew/scheduler/scheduleengine.h"
+#include "curfew/scheduler/windowschedulehost.h"
 #include "shared/audio/clipplayer.h"
 #include "shared/audio/eventholdwaiter.h"
 #include "shared/audio/qtwaveplayer.h"
@@ -45,11 +49,22 @@ struct CurfewProgram::Parts {
                      appDir,
                      CurfewProgram::storePathFor(appDir),
                      programIcon(appDir)};
+    LinuxSystemServices system;
+    WindowScheduleHost scheduleHost{window, system.services};
+    ScheduleEngine engine{scheduleHost, wallClock, clock, system.idle, appDir};
 };
 
 CurfewProgram::CurfewProgram() : m_parts(std::make_unique<Parts>()) {
     QApplication::setWindowIcon(m_parts->window.windowIcon());
     m_parts->boxes.setOwner(&m_parts->window);
+    Parts &p = *m_parts;
+    p.scheduleHost.setEngine(&p.engine);
+    p.window.setOsNameSource([] { return DetectOsName(); });
+    // Timer2: the schedule engine, from the end of start-up on.
+    p.window.setEngineTick([&p] {
+        p.engine.tick();
+        p.window.setAdvanceSeconds(p.engine.advanceSeconds());
+    });
 }
 
 CurfewProgram::~CurfewProgram() = default;

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QStandardPaths>
 
 #include "jury/conversion/folderbrowse.h"
+#include "jury/output/prints.h"
+#include "jury/output/sorts.h"
+#include "jury/output/systemprintertarget.h"
 #include "jury/reviewdb/evaluate.h"
 #include "jury/reviewdb/modjury.h"
 #include "jury/scoring/counting.h"
@@ -11,7 +15,9 @@
 #include "shared/audio/eventholdwaiter.h"
 #include "shared/audio/qtwaveplayer.h"
 #include "shared/audio/steadyclock.h"
+#include "shared/audio/wallclock.h"
 #include "shared/desktop/appdir.h"
+#include "shared/desktop/documentopener.h"
 #include "shared/desktop/help.h"
 #include "shared/desktop/qtmessageboxes.h"
 
@@ -20,7 +26,9 @@ JuryFactory::JuryFactory()
       m_wavePlayer(std::make_unique<QtWavePlayer>()),
       m_clock(std::make_unique<SteadyClock>()),
       m_waiter(std::make_unique<EventHoldWaiter>()),
-      m_folderPicker(std::make_unique<FolderBrowse>()) {
+      m_folderPicker(std::make_unique<FolderBrowse>()),
+      m_opener(std::make_unique<XdgDocumentOpener>()),
+      m_wallClock(std::make_unique<SystemWallClock>()) {
     m_clipPlayer = std::make_unique<ClipPlayer>(ClipPlayer::Variant::JuryCurfew, *m_wavePlayer,
                                                 *m_clock, *m_waiter, *m_boxes);
 
@@ -41,6 +49,7 @@ JuryFactory::JuryFactory()
         }
         return runSetupDialog(*m_evaluate);
     };
+    installOutput(services);
     m_counting = std::make_unique<Counting>(std::move(services));
     m_boxes->setOwner(m_counting.get());
 }
@@ -48,4 +57,47 @@ JuryFactory::JuryFactory()
 JuryFactory::~JuryFactory() {
     // The window (and the dialogs it owns) goes first: it still refers to the services.
     m_counting.reset();
+}
+
+QString JuryFactory::documentsFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+void JuryFactory::installOutput(CountingServices &services) {
+    m_printer = std::make_unique<SystemPrinterTarget>(*m_boxes, *m_opener, [this] {
+        ExportPlace place{documentsFolder(), m_wallClock->now()};
+        return freshDocumentPath(place, QStringLiteral("pdf"));
+    });
+    services.ranking = [this](Counting &window) {
+        if (!window.reviewDatabase())
+            return;
+        // Built anew at every opening and discarded at its close.
+        Sorts ranking(*window.reviewDatabase(), window.themeLabel(), *m_printer, *m_boxes, &window);
+        ranking.exec();
+    };
+    services.print = [this](Counting &window) {
+        if (!m_prints) {
+            PrintServices output{m_printer.get(), m_boxes.get(), m_opener.get(), m_wallClock.get(),
+                                 documentsFolder()};
+            auto source = [&window] {
+                const ScoreSheet sheet = window.sheetFromBoxes();
+                PrintSource from;
+                from.db = window.reviewDatabase();
+                from.themeLabel = window.themeLabel();
+                from.itemCount = window.itemCount();
+                from.position = window.currentPosition();
+                from.itemName = sheet.itemName;
+                from.publisher = sheet.publisher;
+                from.highest = sheet.highest;
+                from.lowest = sheet.lowest;
+                from.average = sheet.average;
+                from.prior = sheet.prior;
+                from.additional = sheet.additional;
+                from.finalScore = sheet.finalScore;
+                return from;
+            };
+            m_prints = new prints(source, output, &window);
+        }
+        m_prints->exec();
+    };
 }

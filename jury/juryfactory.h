@@ -1,15 +1,21 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 
 class ClipPlayer;
 class Counting;
+struct CountingServices;
 class Evaluate;
 class EventHoldWaiter;
 class FolderBrowse;
 class QtMessageBoxes;
 class QtWavePlayer;
 class SteadyClock;
+class SystemPrinterTarget;
+class SystemWallClock;
+class XdgDocumentOpener;
+class prints;
 
 // Chooses the real implementations of everything the scoring program talks to and builds its
 // window.
@@ -23,13 +29,22 @@ public:
     Counting &counting() { return *m_counting; }
 
 private:
+    // The ranking window, the print dialog and what they print and export to.
+    void installOutput(CountingServices &services);
+    static QString documentsFolder();
+
     std::unique_ptr<QtMessageBoxes> m_boxes;
     std::unique_ptr<QtWavePlayer> m_wavePlayer;
     std::unique_ptr<SteadyClock> m_clock;
     std::unique_ptr<EventHoldWaiter> m_waiter;
     std::unique_ptr<ClipPlayer> m_clipPlayer;
     std::unique_ptr<FolderBrowse> m_folderPicker;
+    std::unique_ptr<XdgDocumentOpener> m_opener;
+    std::unique_ptr<SystemWallClock> m_wallClock;
+    std::unique_ptr<SystemPrinterTarget> m_printer;
     std::unique_ptr<Counting> m_counting;
     // Built at the first 初始设置 and kept, so it shows the state it was left in.
     Evaluate *m_evaluate = nullptr;
+    // Built at the first 打印报分 and kept, so it shows the option chosen last.
+    prints *m_prints = nullptr;
 };

@@ -14,7 +14,8 @@ suite_packages() {
         pkgs+=(xvfb xauth x11-utils xdotool imagemagick
             pulseaudio pulseaudio-utils sox
             dbus dbus-x11 at-spi2-core python3-pyatspi python3-dbusmock python3-gi
-            openbox wmctrl lintian appstream desktop-file-utils)
+            openbox wmctrl lintian appstream desktop-file-utils
+            poppler-utils python3-openpyxl python3-docx cups cups-client printer-driver-cups-pdf)
     fi
     printf '%s\n' "${pkgs[@]}"
 }

@@ -47,7 +47,9 @@ ClockReading readClock(const QDateTime &now, const bool weekdayBoxes[7],
     const QDate date = now.date();
     const QTime time = now.time();
     r.dateText = date.toString(QStringLiteral("yyyy-MM-dd"));
-    r.timeText = QLocale::system().toString(time, timeFormat());
+    // The format is worked out once: the clock asks for it every second.
+    static const QString format = timeFormat();
+    r.timeText = QLocale::system().toString(time, format);
     // Qt counts Monday as 1 and Sunday as 7, the order of the boxes.
     const int weekday = date.dayOfWeek() - 1;
     r.weekdayText = names[weekday];

@@ -20,6 +20,7 @@ FrmCalendar::FrmCalendar(const QDate &today, QWidget *parent)
     m_monthView = new QCalendarWidget(this);
     m_monthView->setObjectName(QStringLiteral("MonthView1"));
     m_monthView->setAccessibleName(QStringLiteral("定时日期"));
+    m_monthView->setLocale(dateLocale());
     m_monthView->setFirstDayOfWeek(Qt::Sunday);
     m_monthView->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
 

@@ -634,6 +634,7 @@ void FrmCurfew::startUp() {
     m_labDate[0]->setText(time);
     m_labDate[1]->setText(time);
     m_labDate[2]->setText(QStringLiteral("星期"));
+    m_clockTexts.clear();
     if (!m_text2[6]->text().endsWith(QStringLiteral(".wav")))
         m_text2[6]->setText(m_appDir + kDefaultClip);
     m_timer1->start();
@@ -666,8 +667,11 @@ void FrmCurfew::resized() {
 
 void FrmCurfew::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
         resized();
+        if (!isMinimized())
+            showClockTexts();
+    }
 }
 
 TaskFormState FrmCurfew::formState() const {
@@ -820,14 +824,27 @@ void FrmCurfew::clockTick() {
     for (int i = 0; i < 3; ++i)
         chimes[i] = m_check1[8 + i]->isChecked();
     const ClockReading reading = readClock(now(), weekdays, days, chimes);
-    m_labDate[0]->setText(reading.dateText);
-    m_labDate[1]->setText(reading.timeText);
-    m_labDate[2]->setText(reading.weekdayText);
+    m_clockTexts = {reading.dateText, reading.timeText, reading.weekdayText};
+    // Out of sight the labels wait: showing the window brings them up to date, and a resident
+    // program that only sits in the notification area then does next to nothing each second.
+    if (isVisible() && !isMinimized())
+        showClockTexts();
     m_weekdayException = reading.weekdayException;
     m_dayException = reading.dayException;
     for (const QStringList &chime : reading.chimes)
         for (const QString &clip : chime)
             playClip(clip);
+}
+
+void FrmCurfew::showClockTexts() {
+    for (int i = 0; i < 3 && i < m_clockTexts.size(); ++i)
+        if (m_labDate[i]->text() != m_clockTexts.at(i))
+            m_labDate[i]->setText(m_clockTexts.at(i));
+}
+
+void FrmCurfew::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    showClockTexts();
 }
 
 void FrmCurfew::playClip(const QString &path) {
@@ -948,7 +965,15 @@ bool FrmCurfew::eventFilter(QObject *watched, QEvent *event) {
     } else if (type == QEvent::MouseMove &&
                (watched == m_ssTab1 || watched == m_taskPage || watched == m_realTimePage ||
                 watched == m_helpPage || watched == m_frame1)) {
-        hideMoveInfo();
+        // A move over the store button that the button passed on to its frame keeps the help.
+        auto *area = static_cast<QWidget *>(watched);
+        const QWidget *under =
+            area->childAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        const bool overButton =
+            under && (under == m_command[0] || under == m_command[1] ||
+                      m_command[0]->isAncestorOf(under) || m_command[1]->isAncestorOf(under));
+        if (!overButton)
+            hideMoveInfo();
     } else if (type == QEvent::MouseButtonPress &&
                (watched == m_ssTab1 || watched == m_taskPage || watched == m_realTimePage ||
                 watched == m_helpPage) &&

@@ -138,6 +138,7 @@ public:
 protected:
     virtual bool canHideToTray() const;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -153,6 +154,7 @@ private:
     void resized();
     void showMoveInfo();
     void hideMoveInfo();
+    void showClockTexts();
     QDateTime now() const;
 
     ClipPlayer &m_player;
@@ -168,6 +170,7 @@ private:
     int m_advanceSeconds = 0;
     QString m_reminderClip;
     QString m_osName;
+    QStringList m_clockTexts;  // date, time and weekday of the last tick
     QString m_openFilePath[7];
     QString m_closeProgramPath[7];
 

@@ -25,10 +25,16 @@ QString statusLineFor(const QString &action, const QString &openPath, const QStr
     return line;
 }
 
+QLocale dateLocale() {
+    const QLocale system = QLocale::system();
+    return system.language() == QLocale::Chinese ? system
+                                                 : QLocale(QLocale::Chinese, QLocale::China);
+}
+
 namespace {
 
 QString fourDigitYearFormat() {
-    QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+    QString format = dateLocale().dateFormat(QLocale::ShortFormat);
     if (!format.contains(QLatin1String("yyyy")))
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     return format;
@@ -37,12 +43,12 @@ QString fourDigitYearFormat() {
 }  // namespace
 
 QString shortDateText(const QDate &date) {
-    return QLocale::system().toString(date, fourDigitYearFormat());
+    return dateLocale().toString(date, fourDigitYearFormat());
 }
 
 QDate parseDateText(const QString &text) {
     const QString trimmed = text.trimmed();
-    QDate date = QLocale::system().toDate(trimmed, fourDigitYearFormat());
+    QDate date = dateLocale().toDate(trimmed, fourDigitYearFormat());
     if (!date.isValid())
         date = QDate::fromString(trimmed, Qt::ISODate);
     if (!date.isValid())

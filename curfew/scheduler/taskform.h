@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,9 @@ struct TaskFormState {
 // "打开文件" / "关闭程序" the path in 【】 or the request to browse for one.
 QString statusLineFor(const QString &action, const QString &openPath, const QString &closePath);
 
+// The locale of date texts: the system's when it is a Chinese one, else the Chinese (China) one,
+// since the whole interface is Chinese.
+QLocale dateLocale();
 // A date as the short date text of the system, always with a four-digit year (a two-digit year
 // would come back a century off).
 QString shortDateText(const QDate &date);

@@ -69,7 +69,7 @@ bool isUnreadable(const DbError &error) {
     return error.kind == DbErrorKind::NotADatabase || error.kind == DbErrorKind::ForeignDatabase;
 }
 
-void setDefaultFlags(TableRowSet::FieldValues &values) {
+void WriteDefaultFlags(TableRowSet::FieldValues &values) {
     values.emplace_back(kChimeColumns[0], true);
     values.emplace_back(kChimeColumns[1], true);
     values.emplace_back(kChimeColumns[2], false);
@@ -110,8 +110,8 @@ bool timeOf(const QString &h, const QString &m, const QString &s, const QString 
     return true;
 }
 
-void setSharedFlags(const TaskFormState &form, const int days[4],
-                    TableRowSet::FieldValues &values) {
+void WriteSharedFlags(const TaskFormState &form, const int days[4],
+                      TableRowSet::FieldValues &values) {
     for (int i = 0; i < 3; ++i)
         values.emplace_back(kChimeColumns[i], form.chimes[i]);
     for (int i = 0; i < 7; ++i)
@@ -336,7 +336,7 @@ DbError TaskStore::CreateTaskStore(const QDate &today) {
                 {kOpenFile, reminder ? clip : kOpenPlaceholder},
                 {kCloseProgram, reminder ? clip : kClosePlaceholder},
             };
-            setDefaultFlags(values);
+            WriteDefaultFlags(values);
             if (!rows.addRow(values)) {
                 *error = rows.lastError();
                 return false;
@@ -356,7 +356,7 @@ DbError TaskStore::SaveTaskStore(const TaskFormState &form, const QDate &today) 
                 return false;
         int written = 0;
         auto append = [&](TableRowSet::FieldValues values) {
-            setSharedFlags(form, days, values);
+            WriteSharedFlags(form, days, values);
             if (!rows.addRow(values)) {
                 *error = rows.lastError();
                 return false;

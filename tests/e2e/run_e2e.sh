@@ -53,7 +53,10 @@ if [ "${E2E_WINDOW_MANAGER:-}" = "openbox" ]; then
     sleep 0.5
 fi
 
+# The private session bus stands in for the system bus too: a program under test that asks for a
+# shutdown, a lock or the network switch reaches no real service.
 dbus-run-session -- bash -c '
+    export DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"
     "$1" --launch-immediately &
     launcher_pid=$!
     /usr/bin/python3 "$2" "$3"

@@ -16,6 +16,7 @@
 
 #include "curfew/scheduler/frmcalendar.h"
 #include "curfew/scheduler/frmcurfew.h"
+#include "curfewrig.h"
 #include "mock/fakeclock.h"
 #include "mock/fakefilepicker.h"
 #include "mock/fakemessageboxes.h"
@@ -23,81 +24,6 @@
 #include "shared/audio/clipplayer.h"
 #include "shared/desktop/traypresence.h"
 #include "shared/desktop/updownbuttons.h"
-
-namespace {
-
-const QString kAppDir = QStringLiteral("/opt/guiheng/");
-
-// The window with a notification area, so that a minimised window leaves the task bar.
-class TestableFrmCurfew : public FrmCurfew {
-public:
-    using FrmCurfew::FrmCurfew;
-
-protected:
-    bool canHideToTray() const override { return true; }
-};
-
-QIcon testIcon() {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::darkCyan);
-    return QIcon(pixmap);
-}
-
-// One run of the program over a store in the given folder.
-struct Rig {
-    FakeClock clock;
-    FakeWaiter waiter{clock};
-    FakeWavePlayer wave;
-    FakeMessageBoxes boxes;
-    FakeFilePicker files;
-    FakeWallClock wall;
-    ClipPlayer player{ClipPlayer::Variant::JuryCurfew, wave, clock, waiter, boxes};
-    TestableFrmCurfew window;
-    int helpCount = 0;
-    int quitCount = 0;
-
-    explicit Rig(const QString &folder)
-        : window(player, boxes, files, wall, kAppDir, folder + QStringLiteral("/Curfew.mdb"),
-                 testIcon()) {
-        wall.time = QDateTime(QDate(2026, 12, 15), QTime(10, 11, 12));
-        window.setHelpLauncher([this] { ++helpCount; });
-        window.setQuitHandler([this] { ++quitCount; });
-    }
-    void start() {
-        window.startUp();
-        window.showAtStart();
-    }
-    template <typename T>
-    T *find(const QString &name) {
-        T *w = window.findChild<T *>(name);
-        if (!w)
-            qFatal("no control %s", qPrintable(name));
-        return w;
-    }
-    QLineEdit *box(const QString &name) { return find<QLineEdit>(name); }
-    QCheckBox *check(const QString &name) { return find<QCheckBox>(name); }
-    QPushButton *button(const QString &name) { return find<QPushButton>(name); }
-    QComboBox *combo(int row) { return find<QComboBox>(QStringLiteral("Combo1_%1").arg(row)); }
-    void choose(int row, const QString &action) {
-        QComboBox *c = combo(row);
-        c->setCurrentText(action);
-        emit c->activated(c->currentIndex());
-    }
-    QStringList openedClips() const {
-        QStringList list;
-        for (const QString &call : wave.calls)
-            if (call.startsWith(QLatin1String("open:")))
-                list << call.mid(5);
-        return list;
-    }
-};
-
-// Curfew's Delay counts 960 to the second: the hold of Delay(n) in milliseconds, rounded up.
-qint64 onCurfewScale(qint64 n) {
-    return (n * 1000 + 959) / 960;
-}
-
-}  // namespace
 
 class TestFrmCurfew : public QObject {
     Q_OBJECT
@@ -589,6 +515,15 @@ void TestFrmCurfew::clockTickChimesAndExit() {
     QVERIFY(!rig.window.WeekdayException());
     QVERIFY(!rig.window.DayException());
 
+    // Out of sight the clock labels wait for the window to come back.
+    rig.window.close();
+    rig.wall.time = QDateTime(QDate(2026, 12, 15), QTime(9, 31, 5));
+    rig.window.clockTick();
+    QCOMPARE(rig.find<QLabel>(QStringLiteral("LabDate_0"))->text(), QStringLiteral("2026-12-14"));
+    rig.find<QAction>(QStringLiteral("ShowFrom"))->trigger();
+    QCOMPARE(rig.find<QLabel>(QStringLiteral("LabDate_0"))->text(), QStringLiteral("2026-12-15"));
+    QCOMPARE(rig.find<QLabel>(QStringLiteral("LabDate_2"))->text(), QStringLiteral("星 期 二"));
+
     // "“实时报时”测试" speaks with seconds.
     rig.wave.calls.clear();
     rig.wall.time = QDateTime(QDate(2026, 12, 14), QTime(21, 7, 55));
@@ -668,6 +603,13 @@ void TestFrmCurfew::hoverHelp() {
         QStringLiteral("    点击“存储设置”将存储钩选的定时任务。每次启动系统时将根据存储的信息，"
                        "自动启动定时任务。"));
     QCOMPARE(info->height(), 100);
+    // Moving on over the button keeps it, even as the button passes the move on to its frame.
+    QPushButton *store = rig.button(QStringLiteral("Command_0"));
+    const QPointF inside(store->width() / 2, store->height() / 2);
+    QMouseEvent overButton(QEvent::MouseMove, inside, store->mapToGlobal(inside), Qt::NoButton,
+                           Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(store, &overButton);
+    QVERIFY(info->isVisibleTo(&rig.window));
     QTest::mouseMove(rig.find<QWidget>(QStringLiteral("Frame1")), QPoint(2, 2));
     QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);

@@ -1,10 +1,8 @@
 #include <QtTest>
 #include <cmath>
 
-#include <sys/prctl.h>
-#include <csignal>
-
 #include "mock/fakemessageboxes.h"
+#include "mock/privatepulse.h"
 #include "mock/wavebytes.h"
 #include "shared/audio/clipplayer.h"
 #include "shared/audio/eventholdwaiter.h"
@@ -17,86 +15,31 @@ class PulsePlayback : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void juryClipSoundsToItsEndWhileHeld();
     void timingSecondClipCutsTheFirst();
     void commonLayoutsSound();
 
 private:
-    static constexpr int kRate = 44100;
-    static constexpr char kSink[] = "guiheng_test";
+    static constexpr int kRate = PrivatePulse::kRate;
 
     QString writeTone(const QString &name, int ms, double hertz);
-    void startRecording();
-    QByteArray stopRecording();
-    // 10 ms windows of the recording whose level is clearly above silence.
-    static int loudWindows(const QByteArray &recording);
+    void startRecording() { QVERIFY(m_pulse.startRecording()); }
+    QByteArray stopRecording() { return m_pulse.stopRecording(); }
+    static int loudWindows(const QByteArray &recording) {
+        return PrivatePulse::loudWindows(recording);
+    }
 
     QTemporaryDir m_dir;
-    QString m_server;
-    QProcess m_pulse;
-    QProcess m_parec;
-    QString m_recordPath;
+    PrivatePulse m_pulse{m_dir.path()};
 };
 
 void PulsePlayback::initTestCase() {
-    const QString pulseaudio = QStandardPaths::findExecutable("pulseaudio");
-    const QString parec = QStandardPaths::findExecutable("parec");
-    const QString pactl = QStandardPaths::findExecutable("pactl");
-    if (pulseaudio.isEmpty() || parec.isEmpty() || pactl.isEmpty())
-        QFAIL("pulseaudio and pulseaudio-utils are needed for this test");
     QVERIFY(m_dir.isValid());
     QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    const QString socket = m_dir.filePath("native");
-    m_server = "unix:" + socket;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", m_dir.path());
-    env.insert("XDG_RUNTIME_DIR", m_dir.path());
-    env.insert("PULSE_RUNTIME_PATH", m_dir.filePath("runtime"));
-    env.insert("PULSE_STATE_PATH", m_dir.filePath("state"));
-    env.remove("PULSE_SERVER");
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    m_pulse.setProcessEnvironment(env);
-    m_pulse.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_pulse.setStandardOutputFile(QProcess::nullDevice());
-    // The server ends with the test even when the test is ended abruptly (a crash, a sanitizer
-    // report), so no server outlives it holding the test's output open.
-    m_pulse.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_parec.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    // Running as root needs no --system here: the server is private, found only by its socket.
-    m_pulse.start(
-        pulseaudio,
-        {"--daemonize=no", "--exit-idle-time=-1", "-n", "--disallow-exit", "--use-pid-file=no",
-         "--log-level=error",
-         QStringLiteral("--load=module-null-sink sink_name=%1 rate=%2").arg(kSink).arg(kRate),
-         "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket});
-    QVERIFY2(m_pulse.waitForStarted(), qPrintable(m_pulse.errorString()));
-
-    bool ready = false;
-    for (int i = 0; i < 100 && !ready; ++i) {
-        QTest::qWait(100);
-        QProcess info;
-        info.start(pactl, {"--server=" + m_server, "info"});
-        ready = info.waitForFinished(5000) && info.exitCode() == 0;
-    }
-    QVERIFY2(ready, "the private PulseAudio server did not come up");
-    // The program under test finds the server through the usual variable.
-    qputenv("PULSE_SERVER", m_server.toUtf8());
-}
-
-void PulsePlayback::cleanupTestCase() {
-    if (m_parec.state() != QProcess::NotRunning) {
-        m_parec.kill();
-        m_parec.waitForFinished();
-    }
-    if (m_pulse.state() != QProcess::NotRunning) {
-        m_pulse.terminate();
-        if (!m_pulse.waitForFinished(5000)) {
-            m_pulse.kill();
-            m_pulse.waitForFinished();
-        }
-    }
+    // The program under test finds the private server through PULSE_SERVER.
+    QString error;
+    if (!m_pulse.start(&error))
+        QFAIL(qPrintable(error));
 }
 
 QString PulsePlayback::writeTone(const QString &name, int ms, double hertz) {
@@ -104,45 +47,6 @@ QString PulsePlayback::writeTone(const QString &name, int ms, double hertz) {
     if (!writeFileBytes(path, makeWaveBytes(kRate, 1, 16, toneSamples16(kRate, ms, hertz))))
         return QString();
     return path;
-}
-
-void PulsePlayback::startRecording() {
-    m_recordPath = m_dir.filePath("recording.raw");
-    QFile::remove(m_recordPath);
-    m_parec.setStandardOutputFile(m_recordPath);
-    m_parec.start(
-        "parec", {"--server=" + m_server, QStringLiteral("--device=%1.monitor").arg(kSink), "--raw",
-                  "--format=s16le", QStringLiteral("--rate=%1").arg(kRate), "--channels=1",
-                  "--latency-msec=20"});
-    QVERIFY(m_parec.waitForStarted());
-    // parec takes a while to connect; only once samples arrive can anything be heard.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_recordPath).size() > kRate / 5, 15000);
-}
-
-QByteArray PulsePlayback::stopRecording() {
-    QTest::qWait(300);
-    m_parec.terminate();
-    if (!m_parec.waitForFinished(5000)) {
-        m_parec.kill();
-        m_parec.waitForFinished();
-    }
-    QFile f(m_recordPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-int PulsePlayback::loudWindows(const QByteArray &recording) {
-    const auto *samples = reinterpret_cast<const qint16 *>(recording.constData());
-    const int count = int(recording.size() / 2);
-    const int window = kRate / 100;
-    int loud = 0;
-    for (int start = 0; start + window <= count; start += window) {
-        double sum = 0;
-        for (int i = start; i < start + window; ++i)
-            sum += double(samples[i]) * samples[i];
-        if (std::sqrt(sum / window) > 1000.0)
-            ++loud;
-    }
-    return loud;
 }
 
 void PulsePlayback::juryClipSoundsToItsEndWhileHeld() {

@@ -1,0 +1,99 @@
+#include "linuxpowersession.h"
+
+#include <QProcess>
+
+#include "dbuscall.h"
+
+namespace {
+
+const QString kLogind = QStringLiteral("org.freedesktop.login1");
+const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
+const QString kLogindManager = QStringLiteral("org.freedesktop.login1.Manager");
+const QString kLogindLabel = QStringLiteral("系统的电源与会话服务（systemd-logind）");
+
+}  // namespace
+
+LinuxPowerSession::LinuxPowerSession()
+    : LinuxPowerSession(QDBusConnection::systemBus(), QDBusConnection::sessionBus()) {}
+
+LinuxPowerSession::LinuxPowerSession(const QDBusConnection &system, const QDBusConnection &session,
+                                     const QStringList &lockCommand)
+    : m_system(system), m_session(session), m_lockCommand(lockCommand) {}
+
+QString LinuxPowerSession::ownSessionId() {
+    return qEnvironmentVariable("XDG_SESSION_ID");
+}
+
+ActionOutcome LinuxPowerSession::callLogind(const QString &method, const QVariantList &args) {
+    const QDBusMessage reply =
+        dbuscall::call(m_system, kLogind, kLogindPath, kLogindManager, method, args);
+    if (dbuscall::failed(reply))
+        return ActionOutcome::refused(dbuscall::reason(reply, kLogindLabel));
+    return ActionOutcome::done();
+}
+
+ActionOutcome LinuxPowerSession::powerOff() {
+    return callLogind(QStringLiteral("PowerOff"), {false});
+}
+
+ActionOutcome LinuxPowerSession::reboot() {
+    return callLogind(QStringLiteral("Reboot"), {false});
+}
+
+ActionOutcome LinuxPowerSession::lock() {
+    const QString saver = QStringLiteral("org.freedesktop.ScreenSaver");
+    if (dbuscall::hasOwner(m_session, saver)) {
+        const QDBusMessage reply =
+            dbuscall::call(m_session, saver, QStringLiteral("/org/freedesktop/ScreenSaver"), saver,
+                           QStringLiteral("Lock"));
+        if (!dbuscall::failed(reply))
+            return ActionOutcome::done();
+    }
+    // logind only passes the request on to the desktop's locker.
+    if (callLogind(QStringLiteral("LockSession"), {ownSessionId()}).ok)
+        return ActionOutcome::done();
+
+    QProcess process;
+    process.start(m_lockCommand.value(0), m_lockCommand.mid(1));
+    if (!process.waitForStarted(5000))
+        return ActionOutcome::refused(QStringLiteral("没有找到可以锁定屏幕的桌面服务"));
+    if (!process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return ActionOutcome::refused(QStringLiteral("屏幕锁定程序没有应答"));
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return ActionOutcome::refused(QStringLiteral("没有找到可以锁定屏幕的桌面服务"));
+    return ActionOutcome::done();
+}
+
+ActionOutcome LinuxPowerSession::logOff() {
+    struct Manager {
+        const char *service, *path, *interface, *method;
+        QVariantList args;
+    };
+    const Manager managers[] = {
+        {"org.gnome.SessionManager",
+         "/org/gnome/SessionManager",
+         "org.gnome.SessionManager",
+         "Logout",
+         {QVariant::fromValue(uint(1))}},  // 1: no confirmation
+        {"org.kde.Shutdown", "/Shutdown", "org.kde.Shutdown", "logout", {}},
+        {"org.xfce.SessionManager",
+         "/org/xfce/SessionManager",
+         "org.xfce.Session.Manager",
+         "Logout",
+         {false, true}},  // no dialog, saving allowed
+    };
+    for (const Manager &m : managers) {
+        const QString service = QString::fromLatin1(m.service);
+        if (!dbuscall::hasOwner(m_session, service))
+            continue;
+        const QDBusMessage reply =
+            dbuscall::call(m_session, service, QString::fromLatin1(m.path),
+                           QString::fromLatin1(m.interface), QString::fromLatin1(m.method), m.args);
+        if (!dbuscall::failed(reply))
+            return ActionOutcome::done();
+    }
+    return callLogind(QStringLiteral("TerminateSession"), {ownSessionId()});
+}
