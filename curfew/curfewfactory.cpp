@@ -1,9 +1,7 @@
 #include "curfewfactory.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QIcon>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -32,17 +30,10 @@ QIcon programIcon(const QString &appDir) {
     return icon;
 }
 
-QString userDataFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/guiheng/");
-}
-
 }  // namespace
 
-QString CurfewProgram::storePathFor(const QString &appDir, const QString &userDataFolder) {
-    const QFileInfo folder(appDir);
-    const QString folderPath = folder.exists() && folder.isWritable() ? appDir : userDataFolder;
-    return folderPath + QStringLiteral("Curfew.mdb");
+QString CurfewProgram::storePathFor(const QString &appDir) {
+    return WritableFolderFor(appDir) + QStringLiteral("Curfew.mdb");
 }
 
 struct CurfewProgram::Parts {
@@ -59,7 +50,7 @@ struct CurfewProgram::Parts {
                      files,
                      wallClock,
                      appDir,
-                     CurfewProgram::storePathFor(appDir, userDataFolder()),
+                     CurfewProgram::storePathFor(appDir),
                      programIcon(appDir)};
     LinuxSystemServices system;
     WindowScheduleHost scheduleHost{window, system.services};

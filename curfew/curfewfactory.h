@@ -17,8 +17,8 @@ public:
     FrmCurfew &window();
 
     // Where the task store lives: beside the program when its folder can be written, else in
-    // the user's data folder.
-    static QString storePathFor(const QString &appDir, const QString &userDataFolder);
+    // the user's data folder ($XDG_DATA_HOME/guiheng/).
+    static QString storePathFor(const QString &appDir);
 
 private:
     struct Parts;

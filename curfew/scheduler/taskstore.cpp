@@ -155,12 +155,13 @@ TaskStore::OpenResult TaskStore::OpenTaskStore(TaskFormState &form, const QDateT
         }
         result.keptAside = aside;
         const bool made = recreate();
-        const QString note = QStringLiteral("%1\n原来的文件已保留为“%2”，并已建立新的任务数据库。")
+        const QString kept = QStringLiteral("%1\n原来的文件已保留为“%2”")
                                  .arg(why.text, QDir::toNativeSeparators(aside));
         if (made)
-            result.error = {why.kind, note};
+            result.error = {why.kind, kept + QStringLiteral("，并已建立新的任务数据库。")};
         else
-            result.error.text = note + QLatin1Char('\n') + result.error.text;
+            result.error.text =
+                kept + QStringLiteral("，新的任务数据库没有建立：\n") + result.error.text;
         return made;
     };
 
@@ -421,14 +422,19 @@ DbError TaskStore::writeStore(const RowWriter &writeRows) {
     // A pending file left by a store that was cut off is of no use any more.
     if (QFileInfo(pending).isFile())
         QFile::remove(pending);
+    // The user knows the store by its own name, not by the name it is written under.
+    auto named = [&](DbError why) {
+        why.text.replace(QDir::toNativeSeparators(pending), QDir::toNativeSeparators(m_storePath));
+        return why;
+    };
     DbError error;
     auto db = TableDatabase::create(pending, &error);
     if (!db)
-        return error;
+        return named(error);
     auto fail = [&](const DbError &why) {
         db->close();
         QFile::remove(pending);
-        return why;
+        return named(why);
     };
     if (!db->execute(kCreateTable))
         return fail(db->lastError());

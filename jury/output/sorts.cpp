@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <utility>
 
 #include "jury/output/printouts.h"
 #include "jury/output/printpreview.h"
@@ -111,7 +112,13 @@ Sorts::Sorts(ReviewDatabase &db, QString title, PrinterTarget &printer, MessageB
     fill();
 }
 
-Sorts::~Sorts() = default;
+Sorts::~Sorts() {
+    // The view and its model read m_grid, a member that is gone before the dialog's own
+    // destructor hides the window and the view asks for its header texts once more.
+    // The event filter stops looking at the view while it is taken down.
+    delete std::exchange(m_view, nullptr);
+    delete std::exchange(m_model, nullptr);
+}
 
 void Sorts::fill() {
     m_direction = SortDirection::Descending;

@@ -2,7 +2,6 @@
 
 #include "shared/desktop/appdir.h"
 
-#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace ModJury {
@@ -12,12 +11,12 @@ QString DataFolderFor(const QString &appDir) {
     // A program folder the user cannot write to (a system-wide install) keeps the data in the
     // user's documents instead.
     const QString data = folder + QStringLiteral("Data/");
-    if (QFileInfo(folder).isWritable() || QFileInfo(data).isWritable())
+    if (isFolderWritable(folder) || isFolderWritable(data))
         return data;
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty())
         documents = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
-    return documents + QStringLiteral("/晷衡评审数据/");
+    return withTrailingSlash(documents) + QStringLiteral("晷衡评审数据/");
 }
 
 QString DataFolder() {

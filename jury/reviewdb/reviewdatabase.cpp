@@ -3,6 +3,7 @@
 #include "shared/db/tabledatabase.h"
 #include "shared/db/tablerowset.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -230,6 +231,15 @@ std::unique_ptr<ReviewDatabase> ReviewDatabase::open(const QString &path, QStrin
     std::unique_ptr<TableDatabase> db = TableDatabase::open(path, &error);
     if (!db) {
         text = error.text;
+        kind = OpenFailure::Engine;
+        return nullptr;
+    }
+    // Scores are written as they are typed, so a file that cannot take them is refused at once
+    // instead of failing at the first score.
+    if (db->isReadOnly()) {
+        text = QStringLiteral(
+                   "数据库“%1”是只读的，无法写入评审数据。请另选其它文件或建立新的评审数据。")
+                   .arg(QDir::toNativeSeparators(path));
         kind = OpenFailure::Engine;
         return nullptr;
     }

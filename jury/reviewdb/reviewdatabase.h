@@ -78,7 +78,8 @@ public:
     enum class OpenFailure { None, StructureMismatch, Engine };
 
     // Opens an existing file and its four tables; on failure returns null, sets *errorText to the
-    // engine's text and *failure to StructureMismatch when one of the four tables is missing.
+    // engine's text and *failure to StructureMismatch when one of the four tables is missing. A
+    // file that can only be read is refused. Tables and fields beyond the four are left alone.
     static std::unique_ptr<ReviewDatabase> open(const QString &path, QString *errorText,
                                                 OpenFailure *failure = nullptr);
     // Creates a new file at path (which must not exist), its four tables and the theme row

@@ -214,6 +214,10 @@ bool TableDatabase::isOpen() const {
     return m_conn && m_conn->isOpen();
 }
 
+bool TableDatabase::isReadOnly() const {
+    return isOpen() && sqlite3_db_readonly(m_conn->db, "main") == 1;
+}
+
 QString TableDatabase::path() const {
     return m_conn ? m_conn->path : QString();
 }

@@ -55,6 +55,9 @@ public:
     void close();
 
     bool isOpen() const;
+    // True when the file could only be opened for reading (write-protected, or on a read-only
+    // file system); every write would fail.
+    bool isReadOnly() const;
     QString path() const;
     const DbError &lastError() const { return m_error; }
 

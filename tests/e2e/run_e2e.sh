@@ -26,32 +26,9 @@ cp -r "$bin_dir" "$work/bin"
 # run of the program left in the build folder.
 find "$work/bin" -maxdepth 1 -type f \( -name 'tst_*' -o -name '*.mdb' -o -name '*.mdb.*' \) -delete
 
-# A private X server on a free display number, away from the low numbers desktops use.
-display=""
-start=$((300 + RANDOM % 300))
-for n in $(seq "$start" $((start + 50))); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    # Ready once it answers a client, not merely when its socket appears.
-    ready=""
-    for _ in $(seq 100); do
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        # The server answering must be ours: another run may have taken the number first.
-        if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 &&
-            [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
-            ready=1
-            break
-        fi
-        sleep 0.1
-    done
-    if [ -n "$ready" ]; then
-        display=":$n"
-        break
-    fi
-    xvfb_pid=""
-done
-if [ -z "$display" ]; then
+# A private X server of its own; parallel tests never share one.
+source "$(dirname "$0")/../xvfb.sh"
+if ! start_private_xvfb "$work"; then
     echo "no X server could be started" >&2
     exit 1
 fi

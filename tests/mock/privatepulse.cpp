@@ -1,6 +1,9 @@
 #include "privatepulse.h"
 
+#include <sys/prctl.h>
+
 #include <cmath>
+#include <csignal>
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +14,12 @@ namespace {
 const char kSink[] = "guiheng_test";
 }
 
-PrivatePulse::PrivatePulse(const QString &folder) : m_folder(folder) {}
+PrivatePulse::PrivatePulse(const QString &folder) : m_folder(folder) {
+    // The server and the recorder end with the test even when the test is ended abruptly (a
+    // crash, a sanitizer report), so none outlives it holding the test's output open.
+    for (QProcess *p : {&m_parec, &m_pulse})
+        p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
 
 PrivatePulse::~PrivatePulse() {
     for (QProcess *p : {&m_parec, &m_pulse}) {

@@ -10,6 +10,7 @@ Exit code 77 means the tools are missing (the test is skipped).
 """
 
 import os
+import random
 import re
 import shutil
 import signal
@@ -27,7 +28,7 @@ def skip(why):
 
 
 def check_tools():
-    for tool in ("Xvfb", "xdpyinfo", "dbus-run-session", "dbus-send"):
+    for tool in ("Xvfb", "dbus-run-session", "dbus-send"):
         if not shutil.which(tool):
             skip(tool + " is not installed")
     if not os.path.exists(BUS_LAUNCHER):
@@ -39,29 +40,32 @@ def check_tools():
 
 
 def start_xvfb():
-    """Xvfb on a free display number away from the low numbers desktops use, ready once it
-    answers a client. Several tests start X servers at once, so the number is picked at random
-    and checked, rather than letting each server take the lowest free one."""
-    import random
-    first = 300 + random.randrange(300)
-    for number in range(first, first + 50):
-        if os.path.exists("/tmp/.X%d-lock" % number) or \
-                os.path.exists("/tmp/.X11-unix/X%d" % number):
+    """Xvfb on a free display number away from the low numbers desktops use. The server is ours
+    only when the display's lock file names its process: two tests starting at once may try the
+    same number, and the loser must not take the winner's server for its own."""
+    first = 400 + random.randrange(450)
+    for n in range(first, first + 50):
+        lock = "/tmp/.X%d-lock" % n
+        if os.path.exists(lock) or os.path.exists("/tmp/.X11-unix/X%d" % n):
             continue
-        display = ":%d" % number
-        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb = subprocess.Popen(
+            ["Xvfb", ":%d" % n, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(100):
             if xvfb.poll() is not None:
                 break
-            probe = subprocess.run(["xdpyinfo"], env=dict(os.environ, DISPLAY=display),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            if probe.returncode == 0:
-                return xvfb, display
+            try:
+                with open(lock) as f:
+                    owner = f.read().strip()
+            except OSError:
+                owner = ""
+            if owner == str(xvfb.pid) and subprocess.run(
+                    ["xdpyinfo"], env=dict(os.environ, DISPLAY=":%d" % n),
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+                return xvfb, ":%d" % n
             time.sleep(0.1)
-        if xvfb.poll() is None:
-            xvfb.kill()
-            xvfb.wait()
+        xvfb.kill()
+        xvfb.wait()
     raise SystemExit("Xvfb did not start")
 
 

@@ -1,6 +1,10 @@
 #include <QtTest>
 
+#include <QScopeGuard>
+#include <memory>
+
 #include "curfew/curfewfactory.h"
+#include "mock/scratchmount.h"
 
 class TestCurfewProgram : public QObject {
     Q_OBJECT
@@ -10,21 +14,33 @@ private slots:
 };
 
 void TestCurfewProgram::storeFolder_data() {
-    QTest::addColumn<QString>("appDir");
+    QTest::addColumn<QString>("appDir");  // empty: a writable folder; "ro": a read-only mount
     QTest::addColumn<bool>("besideProgram");
     QTest::newRow("program folder that can be written") << QString() << true;
     QTest::newRow("program folder that does not exist")
         << QStringLiteral("/nonexistent/guiheng/") << false;
+    QTest::newRow("read-only program folder of an installed copy") << QStringLiteral("ro") << false;
 }
 
 void TestCurfewProgram::storeFolder() {
     QFETCH(QString, appDir);
     QFETCH(bool, besideProgram);
     QTemporaryDir dir;
-    if (appDir.isEmpty())
+    QTemporaryDir home;
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", oldDataHome); });
+    std::unique_ptr<ScratchMount> mount;
+    if (appDir.isEmpty()) {
         appDir = dir.path() + QLatin1Char('/');
-    const QString userFolder = QStringLiteral("/home/u/.local/share/guiheng/");
-    QCOMPARE(CurfewProgram::storePathFor(appDir, userFolder),
+    } else if (appDir == QLatin1String("ro")) {
+        mount = std::make_unique<ScratchMount>(QStringLiteral("ro"));
+        if (!mount->isMounted())
+            QSKIP(qPrintable(mount->whyNot()));
+        appDir = mount->path() + QLatin1Char('/');
+    }
+    const QString userFolder = home.path() + QStringLiteral("/guiheng/");
+    QCOMPARE(CurfewProgram::storePathFor(appDir),
              (besideProgram ? appDir : userFolder) + QStringLiteral("Curfew.mdb"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "mock/fakemessageboxes.h"
 #include "mock/filedigest.h"
+#include "mock/scratchmount.h"
 
 #include <QFile>
 #include <QProcess>
@@ -297,6 +298,17 @@ private slots:
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QCOMPARE(folder, documents + QStringLiteral("/晷衡评审数据/"));
         QVERIFY(folder.startsWith(root.path()));
+    }
+
+    void dataFolderFallsBackOnAReadOnlyFileSystem() {
+        // A program folder the user cannot write to (a read-only system-wide install) sends new
+        // data to the documents folder.
+        ScratchMount readOnly(QStringLiteral("ro"));
+        if (!readOnly.isMounted())
+            QSKIP(qPrintable(readOnly.whyNot()));
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(ModJury::DataFolderFor(readOnly.path()), documents + "/晷衡评审数据/");
     }
 
     void itemsKeepTableOrderThroughInsertAndDelete() {

@@ -120,7 +120,8 @@ void PulsePlayback::commonLayoutsSound() {
                 } else if (bits == 8) {
                     out.append(char(quint8((in[i] >> 8) + 128)));
                 } else if (bits == 24) {
-                    const qint32 v = qint32(in[i]) << 8;
+                    const qint32 v =
+                        qint32(in[i]) * 256;  // a left shift of a negative is undefined
                     out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
                     out.append(char((v >> 16) & 0xFF));
                 }

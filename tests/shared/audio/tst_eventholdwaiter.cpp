@@ -40,9 +40,14 @@ protected:
 };
 
 // Posts clicks, keys and repaint requests from another thread while the program is held.
+// The input devices are looked up here, in the program's thread: the first lookup creates them as
+// children of the application, which a worker thread may not do.
 class Poster : public QThread {
 public:
-    explicit Poster(Probe *probe) : m_probe(probe) {}
+    explicit Poster(Probe *probe)
+        : m_probe(probe),
+          m_mouse(QPointingDevice::primaryPointingDevice()),
+          m_keyboard(QInputDevice::primaryKeyboard()) {}
 
 protected:
     void run() override {
@@ -51,13 +56,13 @@ protected:
             const QPointF at(5, 5);
             QCoreApplication::postEvent(
                 m_probe, new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::LeftButton,
-                                         Qt::LeftButton, Qt::NoModifier));
+                                         Qt::LeftButton, Qt::NoModifier, m_mouse));
             QCoreApplication::postEvent(
                 m_probe, new QMouseEvent(QEvent::MouseButtonRelease, at, at, Qt::LeftButton,
-                                         Qt::NoButton, Qt::NoModifier));
+                                         Qt::NoButton, Qt::NoModifier, m_mouse));
             QCoreApplication::postEvent(
-                m_probe,
-                new QKeyEvent(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1")));
+                m_probe, new QKeyEvent(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, 0, 0, 0,
+                                       QStringLiteral("1"), false, 1, m_keyboard));
             QMetaObject::invokeMethod(
                 m_probe, [p = m_probe] { p->update(); }, Qt::QueuedConnection);
         }
@@ -65,6 +70,8 @@ protected:
 
 private:
     Probe *m_probe;
+    const QPointingDevice *m_mouse;
+    const QInputDevice *m_keyboard;
 };
 
 }  // namespace
