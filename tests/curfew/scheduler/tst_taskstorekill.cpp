@@ -81,15 +81,23 @@ void TestTaskStoreKill::killedSavesLeaveAWholeStore() {
         QProcess process;
         process.start(writer, {folder, QString::number(kill)});
         QVERIFY(process.waitForStarted());
-        QVERIFY2(process.waitForReadyRead(10000), qPrintable(process.readAllStandardError()));
-        QThread::usleep(random.bounded(1000, 90000));
+        // Half the kills come after one store is done, whatever the speed of the disk, and
+        // then within the next store or two.
+        const int doneBeforeKill = int(random.bounded(2));
+        QByteArray output;
+        while (!output.contains("ready\n") || output.count("done ") < doneBeforeKill) {
+            QVERIFY2(process.waitForReadyRead(10000), qPrintable(process.readAllStandardError()));
+            output += process.readAllStandardOutput();
+        }
+        QThread::usleep(random.bounded(0, 30000));
         process.kill();
         QVERIFY(process.waitForFinished());
         QVERIFY2(process.exitStatus() == QProcess::CrashExit,
                  qPrintable(process.readAllStandardError()));
 
         int pending = -1;  // the settings of a store begun and not reported done
-        const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+        output += process.readAllStandardOutput();
+        const QList<QByteArray> lines = output.split('\n');
         // The last piece is an unfinished line (or empty): only whole lines count.
         for (int i = 0; i + 1 < lines.size(); ++i) {
             const QList<QByteArray> words = lines[i].split(' ');
@@ -141,7 +149,7 @@ void TestTaskStoreKill::killedSavesLeaveAWholeStore() {
     }
     qInfo("%d kills, %d stores done, %d pending files left, %d stores done over one", kKills,
           savesDone, leftovers, savesOverLeftover);
-    QVERIFY(savesDone >= kKills / 2);
+    QVERIFY(savesDone >= kKills / 4);
     QVERIFY(leftovers > 0);
     QVERIFY(savesOverLeftover > 0);
 
