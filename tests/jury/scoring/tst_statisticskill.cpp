@@ -1,5 +1,3 @@
-#include <sqlite3.h>
-
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -7,6 +5,7 @@
 #include <QtTest>
 
 #include "jury/reviewdb/reviewdatabase.h"
+#include "mock/sqlitecheck.h"
 
 // Statistics runs killed with SIGKILL at random moments, over and over on one review database:
 // after every kill the file is sound, every run reported stored is there with its values, and
@@ -23,22 +22,6 @@ struct Run {
     int position = -1;
     QStringList scores;
 };
-
-QString integrityCheck(const QString &path) {
-    sqlite3 *raw = nullptr;
-    QString result;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &raw) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(raw, "pragma integrity_check", -1, &statement, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            result = QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(raw);
-    return result;
-}
 
 QStringList storedScores(ReviewDatabase &db, const QString &itemId) {
     QStringList scores;
@@ -96,7 +79,7 @@ void TestStatisticsKill::killedRunsLoseNothingStored() {
             }
         }
 
-        QCOMPARE(integrityCheck(path), QStringLiteral("ok"));
+        QCOMPARE(sqliteIntegrityCheck(path), QStringLiteral("ok"));
         QString error;
         auto db = ReviewDatabase::open(path, &error);
         QVERIFY2(db, qPrintable(error));
