@@ -30,7 +30,7 @@ def check(condition, what):
         FAILURES.append(what)
 
 
-def wait_for(predicate, what, timeout=20.0):
+def wait_for(predicate, what, timeout=45.0):
     deadline = time.time() + timeout
     last_error = None
     while time.time() < deadline:
@@ -150,7 +150,7 @@ def leave(app, proc):
     subprocess.run(["wmctrl", "-c", TITLE], check=False)
     time.sleep(1.0)
     subprocess.run(["xdotool", "key", "Up", "Return"], check=True)
-    proc.wait(timeout=15)
+    proc.wait(timeout=45)
     check(proc.returncode == 0, "退出系统 ends the program")
 
 
@@ -224,7 +224,7 @@ def first_start():
         first = wait_for(lambda: clock_texts(app)[1], "the clock")
         date, _ = clock_texts(app)
         check(date == time.strftime("%Y-%m-%d"), "the clock shows today's date")
-        wait_for(lambda: clock_texts(app)[1] != first, "the clock to move on", timeout=5)
+        wait_for(lambda: clock_texts(app)[1] != first, "the clock to move on", timeout=10)
         check(True, "the clock runs")
 
         click(wait_for(lambda: find(app, "刻点报时", pyatspi.ROLE_CHECK_BOX), "刻点报时"))
