@@ -9,8 +9,8 @@
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QMetaMethod>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -202,18 +202,22 @@ void TrayPresence::mirrorRemoved(QAction *item) {
 
 bool TrayPresence::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_menu) {
-        auto *change = static_cast<QActionEvent *>(event);
+        // Only the three action events are QActionEvents; the menu gets many other kinds.
         switch (event->type()) {
-            case QEvent::ActionAdded:
+            case QEvent::ActionAdded: {
+                const auto *change = static_cast<QActionEvent *>(event);
                 mirrorAdded(change->action(), change->before());
                 break;
+            }
             case QEvent::ActionRemoved:
-                mirrorRemoved(change->action());
+                mirrorRemoved(static_cast<QActionEvent *>(event)->action());
                 break;
-            case QEvent::ActionChanged:
-                if (QAction *mirror = m_mirrors.value(change->action()))
-                    copyItem(change->action(), mirror);
+            case QEvent::ActionChanged: {
+                QAction *item = static_cast<QActionEvent *>(event)->action();
+                if (QAction *mirror = m_mirrors.value(item))
+                    copyItem(item, mirror);
                 break;
+            }
             default:
                 break;
         }

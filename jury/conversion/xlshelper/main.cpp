@@ -12,10 +12,13 @@
 int main(int argc, char **argv) {
     if (argc != 2)
         return 2;
-    // A damaged file must not make the helper take the computer's memory.
+        // A damaged file must not make the helper take the computer's memory. (An AddressSanitizer
+        // build reserves terabytes of address space up front, so the limit is left off there.)
+#if !defined(__SANITIZE_ADDRESS__)
     const rlim_t limit = rlim_t(2) * 1024 * 1024 * 1024;
     const struct rlimit memory = {limit, limit};
     setrlimit(RLIMIT_AS, &memory);
+#endif
 
     QString error;
     const auto sheets = WorkbookReaders::readXlsInProcess(QFile::decodeName(argv[1]), &error);

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <QtTest>
 
 #include <QWidget>
@@ -26,14 +28,14 @@ private:
     int visibleTitled(const QString &title);
     QStringList closedLines();
 
-    X11WindowCloser *m_closer = nullptr;
+    std::unique_ptr<X11WindowCloser> m_closer;
     QProcess *m_helper = nullptr;
     QString m_helperOutput;
 };
 
 void TestX11WindowCloser::initTestCase() {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    m_closer = new X11WindowCloser;
+    m_closer = std::make_unique<X11WindowCloser>();
     QVERIFY(m_closer->canSeeOtherWindows());
 }
 
