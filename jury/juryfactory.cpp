@@ -5,10 +5,10 @@
 #include <QStandardPaths>
 
 #include "jury/conversion/folderbrowse.h"
+#include "jury/conversion/xlstomdb.h"
 #include "jury/output/prints.h"
 #include "jury/output/sorts.h"
 #include "jury/output/systemprintertarget.h"
-#include "jury/conversion/xlstomdb.h"
 #include "jury/reviewdb/evaluate.h"
 #include "jury/reviewdb/modjury.h"
 #include "jury/scoring/counting.h"
