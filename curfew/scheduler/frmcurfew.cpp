@@ -248,12 +248,12 @@ void FrmCurfew::buildTaskTab(QWidget *page) {
 
     // Task rows 1-6.
     for (int row = 0; row < 6; ++row) {
-        const RowSpec &spec = kRows[row];
+        const RowSpec &rowLayout = kRows[row];
         auto *check = new QCheckBox(kFullWidthDigits[row] + QStringLiteral("、"));
         check->setObjectName(QStringLiteral("Check1_%1").arg(row));
         check->setFont(bold);
         m_check1[row] = check;
-        auto *label = new SentenceLabel(QString::fromUtf8(spec.sentence), page);
+        auto *label = new SentenceLabel(QString::fromUtf8(rowLayout.sentence), page);
         label->setObjectName(QStringLiteral("Label1_%1").arg(row));
         QList<QWidget *> gaps;
         if (row == 0) {
@@ -271,8 +271,8 @@ void FrmCurfew::buildTaskTab(QWidget *page) {
             gaps << m_text90;
         }
         const QString tip = row == 5 ? kIdleTip : kRowTimeTip;
-        for (int f = 0; f < spec.fieldCount; ++f) {
-            const FieldSpec &fs = spec.fields[f];
+        for (int f = 0; f < rowLayout.fieldCount; ++f) {
+            const FieldSpec &fs = rowLayout.fields[f];
             const QString unit = kUnits[row == 5 ? f + 1 : f];
             QLineEdit *field = makeTimeField(nullptr, fs.n, QString::fromLatin1(fs.design), tip,
                                              rowName(row) + QLatin1Char(' ') + unit);

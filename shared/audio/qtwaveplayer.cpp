@@ -94,11 +94,11 @@ bool QtWavePlayer::open(const QString &path, QString *error) {
     format.frameBytes = int(clip.channels * (format.sampleFormat == PA_SAMPLE_U8      ? 1
                                              : format.sampleFormat == PA_SAMPLE_S16LE ? 2
                                                                                       : 4));
-    pa_sample_spec spec;
-    spec.format = pa_sample_format_t(format.sampleFormat);
-    spec.rate = uint32_t(qMax(0, format.rate));
-    spec.channels = uint8_t(qBound(0, format.channels, 255));
-    if (format.channels > int(PA_CHANNELS_MAX) || !pa_sample_spec_valid(&spec)) {
+    pa_sample_spec pulseFormat;
+    pulseFormat.format = pa_sample_format_t(format.sampleFormat);
+    pulseFormat.rate = uint32_t(qMax(0, format.rate));
+    pulseFormat.channels = uint8_t(qBound(0, format.channels, 255));
+    if (format.channels > int(PA_CHANNELS_MAX) || !pa_sample_spec_valid(&pulseFormat)) {
         if (error)
             *error = QStringLiteral("音频输出设备不支持此声音文件的格式：%1").arg(path);
         return false;
@@ -155,7 +155,7 @@ bool QtWavePlayer::isPlaying() const {
 void QtWavePlayer::run() {
     pa_simple *stream = nullptr;
     Format streamFormat;
-    pa_sample_spec spec{};
+    pa_sample_spec pulseFormat{};
     QByteArray silence;  // one chunk
     qint64 lastClipMs = 0;
     auto release = [&stream] {
@@ -187,22 +187,22 @@ void QtWavePlayer::run() {
             if (stream && !(streamFormat == wanted))
                 release();
             if (!stream) {
-                spec.format = pa_sample_format_t(wanted.sampleFormat);
-                spec.rate = uint32_t(wanted.rate);
-                spec.channels = uint8_t(wanted.channels);
+                pulseFormat.format = pa_sample_format_t(wanted.sampleFormat);
+                pulseFormat.rate = uint32_t(wanted.rate);
+                pulseFormat.channels = uint8_t(wanted.channels);
                 pa_buffer_attr attr;
                 attr.maxlength = uint32_t(-1);
-                attr.tlength = uint32_t(pa_usec_to_bytes(kBufferMs * 1000, &spec));
+                attr.tlength = uint32_t(pa_usec_to_bytes(kBufferMs * 1000, &pulseFormat));
                 attr.prebuf = uint32_t(-1);
                 attr.minreq = uint32_t(-1);
                 attr.fragsize = uint32_t(-1);
                 const QByteArray app = QCoreApplication::applicationName().toUtf8();
                 int err = 0;
-                stream =
-                    pa_simple_new(nullptr, app.isEmpty() ? "clips" : app.constData(),
-                                  PA_STREAM_PLAYBACK, nullptr, "clip", &spec, nullptr, &attr, &err);
+                stream = pa_simple_new(nullptr, app.isEmpty() ? "clips" : app.constData(),
+                                       PA_STREAM_PLAYBACK, nullptr, "clip", &pulseFormat, nullptr,
+                                       &attr, &err);
                 streamFormat = wanted;
-                silence = QByteArray(qsizetype(pa_usec_to_bytes(kChunkMs * 1000, &spec)),
+                silence = QByteArray(qsizetype(pa_usec_to_bytes(kChunkMs * 1000, &pulseFormat)),
                                      wanted.sampleFormat == PA_SAMPLE_U8 ? char(0x80) : '\0');
                 // A full buffer of silence first: the server starts the stream with it, and
                 // the clip then follows in an unbroken stream.

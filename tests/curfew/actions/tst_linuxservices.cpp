@@ -243,7 +243,8 @@ void TestLinuxServices::lockTriesScreenSaverThenLogindThenCommand() {
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::remove(marker);
 
-    LinuxPowerSession power(QDBusConnection::systemBus(), QDBusConnection::sessionBus(),
+    // The private bus serves as both the system and the session bus here.
+    LinuxPowerSession power(QDBusConnection::sessionBus(), QDBusConnection::sessionBus(),
                             {script, "lock"});
     QVERIFY(power.lock().ok);
     if (saver)
