@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include "jury/conversion/workbookreaders.h"
+#include "readercheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const QString path =
@@ -25,14 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 #else
     const auto sheets = WorkbookReaders::readXlsInProcess(path, &error);
 #endif
-    if (sheets) {
-        for (const RawSheet &raw : *sheets) {
-            const SheetTable table = buildTable(raw);
-            for (int r = 0; r < table.rows.size(); ++r)
-                (void)cellText(table.value(r, 0));
-        }
-    } else if (error.isEmpty()) {
-        __builtin_trap();
-    }
+    checkReaderResult(sheets, error);
     return 0;
 }
