@@ -9,6 +9,8 @@
 #include "jury/output/prints.h"
 #include "jury/output/sorts.h"
 #include "jury/output/systemprintertarget.h"
+#include "jury/phones/judgephones.h"
+#include "jury/phones/phonescoring.h"
 #include "jury/reviewdb/evaluate.h"
 #include "jury/reviewdb/modjury.h"
 #include "jury/scoring/counting.h"
@@ -52,6 +54,15 @@ JuryFactory::JuryFactory()
         return runSetupDialog(*m_evaluate);
     };
     installOutput(services);
+    services.judgePhones = [this](Counting &window) {
+        if (!m_phones)
+            m_phones = std::make_unique<PhoneScoring>(window, *m_clock);
+        if (!m_phonesBoard)
+            m_phonesBoard = new JudgePhones(*m_phones, *m_boxes, &window);
+        m_phonesBoard->show();
+        m_phonesBoard->raise();
+        m_phonesBoard->activateWindow();
+    };
     m_counting = std::make_unique<Counting>(std::move(services));
     m_boxes->setOwner(m_counting.get());
 }
@@ -71,7 +82,11 @@ void JuryFactory::runConversion(Counting &window) {
 }
 
 JuryFactory::~JuryFactory() {
-    // The window (and the dialogs it owns) goes first: it still refers to the services.
+    // The phone service goes first: it refers to the window. Then the window (and the dialogs it
+    // owns): it still refers to the services.
+    if (m_phonesBoard)
+        delete m_phonesBoard;
+    m_phones.reset();
     m_counting.reset();
 }
 

@@ -9,6 +9,8 @@ struct CountingServices;
 class Evaluate;
 class EventHoldWaiter;
 class FolderBrowse;
+class JudgePhones;
+class PhoneScoring;
 class QtMessageBoxes;
 class QtWavePlayer;
 class SteadyClock;
@@ -46,6 +48,10 @@ private:
     std::unique_ptr<SystemWallClock> m_wallClock;
     std::unique_ptr<SystemPrinterTarget> m_printer;
     std::unique_ptr<Counting> m_counting;
+    // The judges' phone service, made at the first opening of its board; it stops with the
+    // program.
+    std::unique_ptr<PhoneScoring> m_phones;
+    JudgePhones *m_phonesBoard = nullptr;
     // Built at the first 初始设置 and kept, so it shows the state it was left in.
     Evaluate *m_evaluate = nullptr;
     // Built at the first 打印报分 and kept, so it shows the option chosen last.

@@ -18,6 +18,7 @@
 #include <QtMath>
 
 #include "jury/scoring/judgeroster.h"
+#include "jury/scoring/numberrules.h"
 #include "jury/scoring/spokennumber.h"
 #include "jury/scoring/statisticsrun.h"
 #include "jury/scoring/storeditem.h"
@@ -62,6 +63,9 @@ const QColor kLightCyan(192, 255, 255);
 const QColor kLightGreen(192, 255, 192);
 const QColor kPink(255, 192, 255);
 const QColor kGrey(224, 224, 224);
+// A score that came from a judge's phone and has not been computed yet.
+const QColor kPhoneBlue(176, 216, 255);
+const QString kFromPhone = QStringLiteral("来自评委手机，尚未统计");
 
 // The hint of a button: text, panel size and how far the panel's top lies above the button's.
 struct Hint {
@@ -184,7 +188,18 @@ void Counting::buildControls() {
     m_text1->setReadOnly(true);
     m_text1->setToolTip(kRecordDesignText);
     colourBox(m_text1, kGrey, Qt::black);
-    m_text1->setGeometry(100, 112, 286, 30);
+    m_text1->setGeometry(100, 112, 186, 30);
+    // The judges' phone service, beside the record information it belongs to.
+    m_phones = new QPushButton(QStringLiteral("评委手机打分…"), m_frame1);
+    m_phones->setObjectName(QStringLiteral("CommandPhones"));
+    m_phones->setToolTip(QStringLiteral("让评委用手机扫描二维码打分"));
+    m_phones->setGeometry(290, 112, 96, 30);
+    m_phones->setEnabled(false);
+    m_phones->setAutoDefault(false);
+    connect(m_phones, &QPushButton::clicked, this, [this] {
+        if (m_services.judgePhones)
+            m_services.judgePhones(*this);
+    });
     QLabel *itemCaption = addCaption(m_frame1, QStringLiteral("评审项目："), 14, 34, m_item);
     QLabel *issueCaption = addCaption(m_frame1, QStringLiteral("发 布 者："), 14, 76, m_issue);
     QLabel *recordCaption = addCaption(m_frame1, QStringLiteral("记录信息："), 14, 117, m_text1);
@@ -252,6 +267,8 @@ void Counting::buildControls() {
         colourBox(box, kWhite, kBlue);
         box->setGeometry(11 + column * 77, 62 + row * 100, 70, 38);
         box->installEventFilter(this);
+        // The operator's own edit makes the score the operator's.
+        connect(box, &QLineEdit::textEdited, this, [this, i] { clearPhoneMark(i); });
         auto *label = new QLabel(QStringLiteral("%1号评委").arg(i + 1), m_frame3);
         label->setObjectName(QStringLiteral("Label15_%1").arg(i));
         label->move(13 + column * 77, 38 + row * 100);
@@ -351,8 +368,9 @@ void Counting::buildControls() {
 }
 
 void Counting::setTabOrder() {
-    QList<QWidget *> order{m_item,        m_issue, m_text1,      m_highest, m_lowest,     m_average,
-                           m_priorWeight, m_prior, m_additional, m_final,   m_finalWeight};
+    QList<QWidget *> order{m_item,    m_issue,      m_text1,   m_phones,
+                           m_highest, m_lowest,     m_average, m_priorWeight,
+                           m_prior,   m_additional, m_final,   m_finalWeight};
     for (QLineEdit *box : m_judgeBoxes)
         order.append(box);
     order << m_setup << m_insert << m_delete << m_statistics << m_print << m_ranking << m_roster
@@ -439,8 +457,10 @@ void Counting::refillLists(int position) {
     ScoreSheet empty = sheetFromBoxes();
     empty.clearScores();
     showSheet(empty);
-    if (m_itemCount == 0)
+    if (m_itemCount == 0) {
+        emit itemDisplayed(m_showingStored);
         return;
+    }
     const std::optional<QVector<ItemTitle>> titles = db->listItems();
     if (!titles) {
         storageError();
@@ -503,6 +523,7 @@ void Counting::ShowItem() {
         }
     }
     showSheet(sheet);
+    emit itemDisplayed(m_showingStored);
 }
 
 void Counting::scanScores() {
@@ -559,8 +580,51 @@ void Counting::showSheet(const ScoreSheet &sheet) {
 }
 
 void Counting::showMarks(const ScoreSheet &sheet) {
-    for (int i = 0; i < JudgeCount; ++i)
+    for (int i = 0; i < JudgeCount; ++i) {
+        m_phoneMarked[i] = false;
+        m_judgeBoxes[i]->setAccessibleDescription(QString());
         colourBox(m_judgeBoxes[i], markColour(sheet.marks[i]), kBlue);
+    }
+}
+
+// --- scores from the judges' phones ---
+
+bool Counting::putPhoneScore(int judge, const QString &value) {
+    if (judge < 1 || judge > JudgeCount || m_editingNames || !reviewDatabase() || m_itemCount == 0)
+        return false;
+    const int i = judge - 1;
+    if (!m_phoneMarked[i])
+        m_colourBeforePhone[i] = m_judgeBoxes[i]->palette().color(QPalette::Base);
+    m_judgeBoxes[i]->setText(value);
+    m_phoneMarked[i] = true;
+    m_judgeBoxes[i]->setAccessibleDescription(kFromPhone);
+    colourBox(m_judgeBoxes[i], kPhoneBlue, kBlue);
+    return true;
+}
+
+bool Counting::phoneMarked(int judge) const {
+    return judge >= 1 && judge <= JudgeCount && m_phoneMarked[judge - 1];
+}
+
+void Counting::clearPhoneMark(int index) {
+    if (!m_phoneMarked[index])
+        return;
+    m_phoneMarked[index] = false;
+    m_judgeBoxes[index]->setAccessibleDescription(QString());
+    colourBox(m_judgeBoxes[index], m_colourBeforePhone[index], kBlue);
+}
+
+std::array<QString, JudgeCount> Counting::judgeDisplayNames() const {
+    std::array<QString, JudgeCount> shown = JudgeRoster::numberLabels();
+    ReviewDatabase *db = reviewDatabase();
+    std::optional<JudgeNameRow> names;
+    if (!db || !db->readJudgeNames(&names) || !names)
+        return shown;
+    for (int i = 0; i < JudgeCount; ++i) {
+        if (names->names[i] && !NumberRules::isBlank(*names->names[i]))
+            shown[i] = names->names[i]->trimmed();
+    }
+    return shown;
 }
 
 // --- buttons ---
@@ -584,6 +648,7 @@ void Counting::setupClicked() {
     m_namesShown = false;
     for (QPushButton *button : {m_print, m_insert, m_delete, m_statistics, m_ranking, m_roster})
         button->setEnabled(true);
+    m_phones->setEnabled(static_cast<bool>(m_services.judgePhones));
     centreThemeLabel();
 }
 
@@ -679,7 +744,9 @@ void Counting::runStatistics(StatisticsMode mode) {
     if (outcome.status != StatisticsOutcome::Status::Stored)
         return;
     // The item is shown again from storage, so the boxes show what was stored.
+    m_showingStored = true;
     refillLists(outcome.position);
+    m_showingStored = false;
 }
 
 void Counting::printClicked() {
@@ -773,6 +840,7 @@ void Counting::confirmNames() {
     m_confirmNames->hide();
     m_editingNames = false;
     setRowReachable(true);
+    emit judgeNamesChanged();
 }
 
 void Counting::setRowReachable(bool reachable) {

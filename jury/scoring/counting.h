@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -45,6 +46,8 @@ struct CountingServices {
     std::function<void(Counting &)> print;
     // Shows the ranking view modally.
     std::function<void(Counting &)> ranking;
+    // Shows the judges' phone service; without it the window offers none.
+    std::function<void(Counting &)> judgePhones;
     // Ends the program.
     std::function<void()> quit;
     QString appDir;      // ends in '/'
@@ -88,6 +91,15 @@ public:
     void showUserHelp();                      // right button on the background or on 初始设置
     void chooseItem(int index);               // an entry of 评审项目 or 发布者 chosen
 
+    // A score sent from judge 1 … 20's phone for the item on display: it fills the judge's box as
+    // if typed, marked by its own background until the item is computed or shown again, or the
+    // operator edits the box. False (and the box untouched) while judge names are being edited
+    // or no item is on display.
+    bool putPhoneScore(int judge, const QString &value);
+    bool phoneMarked(int judge) const;
+    // The names of the judges as stored, with "N号评委" where none is stored.
+    std::array<QString, JudgeCount> judgeDisplayNames() const;
+
     bool namesShown() const { return m_namesShown; }
     bool editingNames() const { return m_editingNames; }
     UserHelp *userHelp() const { return m_userHelp; }
@@ -95,6 +107,13 @@ public:
     ScoreSheet sheetFromBoxes() const;
     // The lines of the start panel under its heading.
     static QStringList startPanelLines();
+
+signals:
+    // An item was shown in the boxes from storage, or the lists were refilled empty.
+    // `afterStatistics`: the showing that follows a stored statistics run.
+    void itemDisplayed(bool afterStatistics);
+    // The judges' names were stored.
+    void judgeNamesChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -126,6 +145,7 @@ private:
     bool confirmExit();
     void setJudgeLabels(const std::array<QString, JudgeCount> &labels);
     void setRowReachable(bool reachable);
+    void clearPhoneMark(int index);
 
     CountingServices m_services;
     ReviewSession m_session;
@@ -136,6 +156,10 @@ private:
     bool m_namesShown = false;
     std::array<QString, JudgeCount> m_savedScores;
     bool m_leaving = false;
+    bool m_showingStored = false;
+    // Judge boxes filled from a phone, with the background each had before.
+    std::array<bool, JudgeCount> m_phoneMarked{};
+    std::array<QColor, JudgeCount> m_colourBeforePhone{};
 
     QLabel *m_label1 = nullptr;
     QGroupBox *m_frame1 = nullptr;
@@ -162,6 +186,7 @@ private:
     QPushButton *m_exit = nullptr;          // Command7
     QPushButton *m_roster = nullptr;        // Command8
     QPushButton *m_confirmNames = nullptr;  // Command9
+    QPushButton *m_phones = nullptr;        // the judges' phone service
     QTextEdit *m_moveInfo = nullptr;
     QTextEdit *m_startPanel = nullptr;  // Text2
     UserHelp *m_userHelp = nullptr;
