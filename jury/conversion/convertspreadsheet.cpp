@@ -260,6 +260,7 @@ ConversionOutcome ConvertSpreadsheet(const ConversionChoice &choice, ReviewSessi
 
     const QFileInfo target(choice.targetPath);
     session.database = std::move(db);
+    ++session.opened;
     session.databasePath = target.absoluteFilePath();
     session.fileName = target.fileName();
     session.themeLabelText = session.database->themeLabelText();

@@ -22,7 +22,7 @@ PhoneScoring::PhoneScoring(Counting &window, const MonotonicClock &clock, QObjec
     : QObject(parent), m_window(window), m_service(*this, clock) {
     connect(&m_window, &Counting::itemDisplayed, this, &PhoneScoring::displayed);
     connect(&m_window, &Counting::judgeNamesChanged, this, &PhoneScoring::refreshEvent);
-    m_database = m_window.session().databasePath;
+    m_opened = m_window.session().opened;
     refreshEvent();
     displayed(false);
 }
@@ -51,11 +51,10 @@ void PhoneScoring::refreshEvent() {
 }
 
 void PhoneScoring::displayed(bool afterStatistics) {
-    const QString database = m_window.session().databasePath;
-    if (database != m_database) {
+    if (m_window.session().opened != m_opened) {
         // Addresses belong to one database: another one gets new addresses, and the phones of
         // the old one are cut off.
-        m_database = database;
+        m_opened = m_window.session().opened;
         m_service.renewAllTokens();
         afterStatistics = false;
     }

@@ -33,6 +33,6 @@ private:
     Counting &m_window;
     JudgeService m_service;
     quint64 m_seq = 0;
-    QString m_database;
+    quint64 m_opened = 0;
     quint16 m_lastPort = 0;
 };

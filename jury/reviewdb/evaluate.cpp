@@ -358,6 +358,7 @@ void Evaluate::openExisting() {
         return;
     }
     m_session.database = std::move(database);
+    ++m_session.opened;
     m_session.databasePath = QFileInfo(path).absoluteFilePath();
     m_session.fileName = QFileInfo(path).fileName();
     m_session.themeLabelText = m_session.database->themeLabelText();
@@ -388,6 +389,7 @@ bool Evaluate::createNew() {
         return true;
     }
     m_session.database = std::move(database);
+    ++m_session.opened;
     m_session.databasePath = QFileInfo(path).absoluteFilePath();
     m_session.fileName = name;
     m_session.themeLabelText = m_session.database->themeLabelText();

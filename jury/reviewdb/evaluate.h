@@ -53,6 +53,9 @@ class QRadioButton;
 struct ReviewSession {
     // The open review database; null until the first successful setup.
     std::unique_ptr<ReviewDatabase> database;
+    // Counts the databases put into the session, so that a database replaced by a new file of
+    // the same name is still told apart from it.
+    quint64 opened = 0;
     // Full path of the database ('/' separators); empty when no database is in use.
     QString databasePath;
     // The database's file name, shown in the scoring window's record information.
