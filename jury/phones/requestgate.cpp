@@ -151,7 +151,11 @@ void RequestGate::refuse(QTcpSocket *socket, int status) {
 void RequestGate::pass(QTcpSocket *socket, bool webSocket) {
     m_waiting.remove(socket);
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-    if (!webSocket) {
+    if (webSocket) {
+        // The WebSocket that takes the socket over owns it from now on; one per judge is kept.
+        disconnect(socket, nullptr, this, nullptr);
+        --m_open;
+    } else {
         // One request per connection: once its answer has left, the connection is closed, so
         // a second request never reaches the server without passing here.
         connect(socket, &QTcpSocket::bytesWritten, this, [socket] {
