@@ -159,6 +159,12 @@ public:
     }
 
     bool connectAll(quint16 port) {
+        for (auto &phone : m_phones) {
+            if (!phone->box) {
+                std::fprintf(stderr, "judge %d's box is missing\n", phone->judge);
+                return false;
+            }
+        }
         for (auto &phone : m_phones)
             phone->socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2/ws")
                                          .arg(port)
