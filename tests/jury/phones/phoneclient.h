@@ -60,6 +60,15 @@ struct PhoneClient {
         });
     }
 
+    // Closed the way a page closes when it goes away; a socket destroyed while connected makes
+    // Qt leak the text of its own closing frame.
+    ~PhoneClient() {
+        if (socket->state() == QAbstractSocket::ConnectedState) {
+            socket->close();
+            (void)QTest::qWaitFor([this] { return closed; }, 2000);
+        }
+    }
+
     // True once the connection is open and the service has said hello.
     bool open(quint16 port, const QString &path) {
         socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2/ws").arg(port).arg(path)));
