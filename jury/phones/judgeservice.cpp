@@ -362,6 +362,7 @@ void JudgeService::setEvent(const QString &theme,
         if (m_live[i])
             sendHello(m_live[i].data(), i + 1);
     }
+    emit judgesChanged();
 }
 
 QString JudgeService::judgeName(int judge) const {

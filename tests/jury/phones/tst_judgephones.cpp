@@ -129,6 +129,15 @@ private slots:
         QTest::mouseClick(renewAll, Qt::LeftButton);
         QVERIFY(address(2)->text() != judge3);
 
+        // Names confirmed in the scoring window show on the board at once.
+        QTest::mousePress(h.button("Command8"), Qt::RightButton);
+        h.judge(0)->setText(QStringLiteral("王教授"));
+        QTest::mouseClick(h.button("Command9"), Qt::LeftButton);
+        QCOMPARE(board.findChild<QLabel *>(QStringLiteral("JudgeTitle_0"))->text(),
+                 QStringLiteral("1号评委　王教授"));
+        QCOMPARE(board.findChild<QLabel *>(QStringLiteral("JudgeTitle_1"))->text(),
+                 QStringLiteral("2号评委"));
+
         QTest::mouseClick(switchButton, Qt::LeftButton);
         QVERIFY(!phones.service().isRunning());
         QCOMPARE(switchButton->text(), QStringLiteral("开启服务"));
