@@ -165,6 +165,11 @@ def shoot_window(title, path):
 
 
 def main():
+    # Everything here is on this machine: no proxy stands between the browser, WebDriver or the
+    # requests and the service.
+    for variable in ("http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                     "ALL_PROXY"):
+        os.environ.pop(variable, None)
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG="C.UTF-8")
     temp = tempfile.mkdtemp(prefix="jury-phones-e2e-")
     manager = None
