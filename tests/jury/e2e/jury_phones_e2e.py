@@ -9,8 +9,10 @@ accessibility tree and real X input, the page through WebDriver.
 With E2E_SCREENSHOTS=<folder> the phone page, the board and the scoring window are photographed
 into that folder."""
 
+import ctypes
 import os
 import re
+import signal
 import shutil
 import subprocess
 import sys
@@ -164,6 +166,48 @@ def shoot_window(title, path):
         subprocess.run(["import", "-frame", "-window", found[-1], path], check=True, timeout=30)
 
 
+# --- the browser's leftovers ---
+
+def adopt_orphans():
+    """Makes this process the parent of any descendant whose own parent ends (the browser's
+    helper processes outlive it for a moment), so they are waited for here."""
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
+    except (OSError, AttributeError):
+        pass
+
+
+def own_children():
+    children = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if int(fields[1]) == os.getpid():
+            children.append(int(entry))
+    return children
+
+
+def end_adopted(grace=5.0):
+    """Waits for the adopted processes to end, and ends those still running after `grace`
+    seconds."""
+    deadline = time.time() + grace
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid != 0:
+            continue
+        if time.time() > deadline:
+            for child in own_children():
+                os.kill(child, signal.SIGKILL)
+            deadline = float("inf")
+        time.sleep(0.1)
+
+
 def main():
     # Everything here is on this machine: no proxy stands between the browser, WebDriver or the
     # requests and the service.
@@ -172,6 +216,7 @@ def main():
         os.environ.pop(variable, None)
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG="C.UTF-8")
     temp = tempfile.mkdtemp(prefix="jury-phones-e2e-")
+    adopt_orphans()
     manager = None
     if SHOTS and shutil.which("openbox"):
         # Photographs show the windows with their title bars.
@@ -193,6 +238,7 @@ def main():
             if started is not None and started.poll() is None:
                 started.kill()
                 started.wait()
+        end_adopted()
         shutil.rmtree(temp, ignore_errors=True)
     if FAILURES:
         print("%d failed" % len(FAILURES))
