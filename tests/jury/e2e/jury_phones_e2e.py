@@ -203,7 +203,10 @@ def end_adopted(grace=5.0):
             continue
         if time.time() > deadline:
             for child in own_children():
-                os.kill(child, signal.SIGKILL)
+                try:
+                    os.kill(child, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
             deadline = float("inf")
         time.sleep(0.1)
 
