@@ -230,6 +230,11 @@ void JudgeService::acceptWebSockets() {
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
             const auto it = m_phones.find(socket);
             if (it != m_phones.end()) {
+                // The board asks at once whether the judge is still connected, before the
+                // socket itself is gone.
+                QPointer<QWebSocket> &live = m_live[it->second.judge - 1];
+                if (live == socket)
+                    live.clear();
                 m_phones.erase(it);
                 socket->deleteLater();
                 emit judgesChanged();

@@ -128,6 +128,31 @@ def window_text(app, name):
     return text_of(find(app, name, pyatspi.ROLE_TEXT))
 
 
+# The two items every run starts with, as (name, publisher).
+ITEMS = [("人工智能导论", "张三"), ("歌曲《春天》", "李四")]
+
+
+def new_database_with_items(app, jury, theme=None):
+    """初始设置 with its proposed new database in Data/ (and the theme typed in when given),
+    then the two ITEMS inserted; returns the database file's path."""
+    click(find(app, "初始设置", pyatspi.ROLE_PUSH_BUTTON))
+    ok = wait_for(lambda: find(app, "确 定", pyatspi.ROLE_PUSH_BUTTON), "the setup dialog")
+    time.sleep(0.3)
+    if theme is not None:
+        set_text(find(app, "评审主题", pyatspi.ROLE_TEXT), theme)
+    click(ok)
+    record = wait_for(lambda: re.fullmatch(r"【(评审-\d{8}-01\.mdb)】0/0",
+                                           window_text(app, "记录信息：")),
+                      "an empty new database")
+    for n, (name, publisher) in enumerate(ITEMS, 1):
+        set_text(combo_text(app, "评审项目："), name)
+        set_text(combo_text(app, "发 布 者："), publisher)
+        click(find(app, "插入项目", pyatspi.ROLE_PUSH_BUTTON))
+        wait_for(lambda: window_text(app, "记录信息：").endswith("】%d/%d" % (n, n)),
+                 "item %d inserted" % n)
+    return os.path.join(os.path.dirname(jury), "Data", record.group(1))
+
+
 def main():
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG="C.UTF-8")
     proc = subprocess.Popen([JURY], cwd=os.path.dirname(JURY), env=env)
@@ -149,27 +174,9 @@ def run(proc):
     check(find(app, "插入项目", pyatspi.ROLE_PUSH_BUTTON).getState().contains(pyatspi.STATE_ENABLED)
           is False, "插入项目 disabled at start")
 
-    # 初始设置: the setup dialog proposes a new database in Data/; accept it.
-    click(find(app, "初始设置", pyatspi.ROLE_PUSH_BUTTON))
-    ok = wait_for(lambda: find(app, "确 定", pyatspi.ROLE_PUSH_BUTTON), "the setup dialog")
-    time.sleep(0.3)
-    click(ok)
-    record = wait_for(lambda: re.fullmatch(r"【(评审-\d{8}-01\.mdb)】0/0",
-                                           window_text(app, "记录信息：")),
-                      "an empty new database")
-    db_file = os.path.join(os.path.dirname(JURY), "Data", record.group(1))
+    db_file = new_database_with_items(app, JURY)
     check(os.path.isfile(db_file), "database file created in Data/")
-
-    # Two items.
-    for n, (name, publisher) in enumerate([("人工智能导论", "张三"), ("歌曲《春天》", "李四")], 1):
-        item_box = combo_text(app, "评审项目：")
-        issue_box = combo_text(app, "发 布 者：")
-        set_text(item_box, name)
-        set_text(issue_box, publisher)
-        click(find(app, "插入项目", pyatspi.ROLE_PUSH_BUTTON))
-        wait_for(lambda: window_text(app, "记录信息：").endswith("】%d/%d" % (n, n)),
-                 "item %d inserted" % n)
-    check(True, "two items inserted")
+    check(window_text(app, "记录信息：").endswith("】2/2"), "two items inserted")
 
     # Scores typed into judge boxes 1–5, the prior and the additional score.
     for judge, score in enumerate(["80", "85", "90", "95", "70"], 1):

@@ -294,6 +294,19 @@ private slots:
         QCOMPARE(back.messages.first().value("submitted").toString(), QStringLiteral("86"));
     }
 
+    void boardLearnsAtOnceThatAPhoneLeft() {
+        PhoneClient phone;
+        QVERIFY(phone.open(port(), m_service->pagePath(9)));
+        QVERIFY(m_service->isConnected(9));
+        QList<bool> seen;
+        const auto watch = connect(m_service.get(), &JudgeService::judgesChanged, this,
+                                   [&] { seen.append(m_service->isConnected(9)); });
+        phone.socket->close();
+        QTRY_VERIFY(!seen.isEmpty());
+        disconnect(watch);
+        QCOMPARE(seen.last(), false);
+    }
+
     void messageOverTheCapClosesTheConnection() {
         PhoneClient phone;
         QVERIFY(phone.open(port(), m_service->pagePath(12)));
