@@ -15,6 +15,8 @@
 #include "shared/audio/steadyclock.h"
 #include "shared/desktop/messageboxes.h"
 
+#include "benchwindow.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -42,17 +44,6 @@ constexpr int Rounds = 15;
 // Every wait of the benchmark ends by itself after this long.
 constexpr int PhaseTimeoutMs = 60000;
 constexpr double Target = 3.0;
-
-// Counts the boxes the window brings up; a benchmark run must bring up none.
-class CountingBoxes : public MessageBoxes {
-public:
-    int shown = 0;
-    void show(Icon, const QString &, const QString &text) override {
-        ++shown;
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    bool ask(Icon, const QString &, const QString &, bool) override { return true; }
-};
 
 // Judge 1 … 20's n-th score of the whole run: at most six characters of digits and one point,
 // distinct between judges and from the judge's previous value (the box must change each time).
@@ -381,20 +372,11 @@ int main(int argc, char **argv) {
         }
     }
     CountingBoxes boxes;
-    CountingServices services;
-    services.boxes = &boxes;
-    services.appDir = dir.path() + QStringLiteral("/");
-    services.dataFolder = dir.path() + QStringLiteral("/Data/");
-    Counting window(std::move(services));
-    ReviewSession &session = window.session();
-    session.database = ReviewDatabase::open(path, &error);
-    if (!session.database) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    const std::unique_ptr<Counting> scoring =
+        scoringWindowOn(path, QStringLiteral("评审-phones.mdb"), boxes, dir.path());
+    if (!scoring)
         return 1;
-    }
-    session.databasePath = path;
-    session.fileName = QStringLiteral("评审-phones.mdb");
-    window.Combo_init();
+    Counting &window = *scoring;
     window.show();
     if (window.itemCount() != 1) {
         std::fprintf(stderr, "the window shows %d items\n", window.itemCount());

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "benchsupport.h"
+#include "benchwindow.h"
 #include "jury/output/documentexport.h"
 #include "jury/output/printertarget.h"
 #include "jury/output/sorts.h"
@@ -19,16 +20,6 @@ namespace {
 class NoOpener : public DocumentOpener {
 public:
     bool open(const QUrl &) override { return true; }
-};
-
-class CountingBoxes : public MessageBoxes {
-public:
-    int shown = 0;
-    void show(Icon, const QString &, const QString &text) override {
-        ++shown;
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-    }
-    bool ask(Icon, const QString &, const QString &, bool) override { return false; }
 };
 
 class NoPrinter : public PrinterTarget {
@@ -69,7 +60,7 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    CountingBoxes boxes;
+    CountingBoxes boxes(false);
     NoPrinter printer;
     NoOpener opener;
     constexpr int runs = 5;

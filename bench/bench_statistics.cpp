@@ -3,6 +3,7 @@
 // command-line tool reading the same rows of the same file in the same run, and prints the ratio.
 
 #include "benchsupport.h"
+#include "benchwindow.h"
 
 #include "jury/reviewdb/reviewdatabase.h"
 #include "jury/scoring/counting.h"
@@ -21,17 +22,6 @@ namespace {
 constexpr int ItemCount = BenchItemCount;
 constexpr int Rounds = 9;
 
-// Counts the boxes a run brings up; a benchmark run must bring up none.
-class CountingBoxes : public MessageBoxes {
-public:
-    int shown = 0;
-    void show(Icon, const QString &, const QString &text) override {
-        ++shown;
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    bool ask(Icon, const QString &, const QString &, bool) override { return true; }
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -48,20 +38,11 @@ int main(int argc, char **argv) {
     QString error;
 
     CountingBoxes boxes;
-    CountingServices services;
-    services.boxes = &boxes;
-    services.appDir = dir.path() + QStringLiteral("/");
-    services.dataFolder = dir.path() + QStringLiteral("/Data/");
-    Counting window(std::move(services));
-    ReviewSession &session = window.session();
-    session.database = ReviewDatabase::open(path, &error);
-    if (!session.database) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    const std::unique_ptr<Counting> scoring =
+        scoringWindowOn(path, QStringLiteral("评审-bench.mdb"), boxes, dir.path());
+    if (!scoring)
         return 1;
-    }
-    session.databasePath = path;
-    session.fileName = QStringLiteral("评审-bench.mdb");
-    window.Combo_init();
+    Counting &window = *scoring;
     auto *itemList = window.findChild<QComboBox *>(QStringLiteral("Item"));
     if (itemList->count() != ItemCount) {
         std::fprintf(stderr, "the lists hold %d items\n", itemList->count());
