@@ -16,73 +16,27 @@ import time
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
+from atspi_ui import FAILURES, check, descendants, find, text_of  # noqa: E402,F401
+import atspi_ui as ui  # noqa: E402
+
 CURFEW = sys.argv[1]
 FOLDER = os.path.dirname(CURFEW)
 STORE = os.path.join(FOLDER, "Curfew.mdb")
 TITLE = "晷衡定时任务系统 5.1"
 WELCOME = "欢迎您使用本系统"
-FAILURES = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        FAILURES.append(what)
 
 
 def wait_for(predicate, what, timeout=45.0):
-    deadline = time.time() + timeout
-    last_error = None
-    while time.time() < deadline:
-        try:
-            value = predicate()
-        except Exception as e:  # the tree may be changing under us
-            last_error = e
-            value = None
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for %s (last error: %r)" % (what, last_error))
+    return ui.wait_for(predicate, what, timeout)
 
 
 def find_app():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "Curfew":
-            return app
-    return None
+    return ui.find_app("Curfew")
 
 
-def descendants(root, predicate):
-    if root is None:
-        return
-    for i in range(root.childCount):
-        try:
-            child = root.getChildAtIndex(i)
-        except Exception:
-            continue
-        if child is None:
-            continue
-        if predicate(child):
-            yield child
-        yield from descendants(child, predicate)
-
-
-def find(root, name, role=None, showing=True, contains=False):
-    def match(node):
-        if contains:
-            if name not in (node.name or ""):
-                return False
-        elif name is not None and node.name != name:
-            return False
-        if role is not None and node.getRole() != role:
-            return False
-        return not showing or node.getState().contains(pyatspi.STATE_SHOWING)
-    return next(descendants(root, match), None)
-
-
-def text_of(node):
-    t = node.queryText()
-    return t.getText(0, t.characterCount)
+def click(node):
+    ui.click(node)
 
 
 def ticked(app, caption, showing=True):

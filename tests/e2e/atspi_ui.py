@@ -1,0 +1,120 @@
+"""What every end-to-end script does to a program through the accessibility tree: find its
+nodes, read their texts, click and type with real X input (xdotool), wait for a state, and keep
+the list of failed checks."""
+
+import subprocess
+import time
+
+import pyatspi
+
+FAILURES = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        FAILURES.append(what)
+
+
+def wait_for(predicate, what, timeout=20.0):
+    deadline = time.time() + timeout
+    last_error = None
+    while time.time() < deadline:
+        try:
+            value = predicate()
+        except Exception as e:  # the tree may be changing under us
+            last_error = e
+            value = None
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for %s (last error: %r)" % (what, last_error))
+
+
+def find_app(name):
+    """The program of that name on the accessibility bus, or None."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def descendants(root, predicate):
+    """Depth-first walk that steps over the empty slots a changing tree may have."""
+    if root is None:
+        return
+    for i in range(root.childCount):
+        try:
+            child = root.getChildAtIndex(i)
+        except Exception:
+            continue
+        if child is None:
+            continue
+        if predicate(child):
+            yield child
+        yield from descendants(child, predicate)
+
+
+def find(root, name, role=None, showing=True, contains=False):
+    """The first node below root with that accessible name (any name for None; a name holding it
+    with contains) and role, showing unless told otherwise."""
+    def match(node):
+        if node is None:
+            return False
+        if contains:
+            if name not in (node.name or ""):
+                return False
+        elif name is not None and node.name != name:
+            return False
+        if role is not None and node.getRole() != role:
+            return False
+        return not showing or node.getState().contains(pyatspi.STATE_SHOWING)
+    return next(descendants(root, match), None)
+
+
+def text_of(node):
+    t = node.queryText()
+    return t.getText(0, t.characterCount)
+
+
+def centre(node):
+    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x + e.width // 2, e.y + e.height // 2
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+def click(node, button=1):
+    x, y = centre(node)
+    xdotool("mousemove", str(x), str(y))
+    time.sleep(0.1)
+    xdotool("click", str(button))
+
+
+def type_into(node, text):
+    click(node)
+    time.sleep(0.2)
+    xdotool("key", "ctrl+a", "BackSpace")
+    xdotool("type", "--delay", "30", "--", text)
+
+
+def set_text(node, text):
+    node.queryEditableText().setTextContents(text)
+
+
+def combo_text(app, caption):
+    """The edit field of the editable list that the caption label stands for. (On Linux a list's
+    accessible name is its current text; the label names it through its relation.)"""
+    def labelled():
+        label = find(app, caption, pyatspi.ROLE_LABEL)
+        for relation in label.getRelationSet():
+            if relation.getRelationType() == pyatspi.RELATION_LABEL_FOR:
+                return relation.getTarget(0)
+        return None
+    combo = wait_for(labelled, "the list labelled " + caption)
+    for child in combo:
+        if child is not None and child.getRole() == pyatspi.ROLE_TEXT:
+            return child
+    raise AssertionError("no edit field in the list labelled " + caption)
