@@ -41,3 +41,20 @@ function(suite_add_tests_in_folder)
     suite_add_test(${base} SOURCES ${src} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS})
   endforeach()
 endfunction()
+
+# suite_add_e2e_test(<name> PROGRAM <target> SCRIPT <file> [TIMEOUT <s>] [ENV <k=v...>])
+# A whole program run by tests/e2e/run_e2e.sh under a private X server, session bus and
+# accessibility bus, and driven by the script through the accessibility tree.
+function(suite_add_e2e_test name)
+  cmake_parse_arguments(ARG "" "PROGRAM;SCRIPT;TIMEOUT" "ENV" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name}
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/run_e2e.sh $<TARGET_FILE_DIR:${ARG_PROGRAM}>
+                   ${ARG_PROGRAM} ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SCRIPT})
+  set_tests_properties(${name} PROPERTIES
+    LABELS "e2e"
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8;QT_LOGGING_RULES=qt.multimedia*=false;${ARG_ENV}")
+endfunction()
