@@ -283,6 +283,17 @@ def run(app, driver):
     if SHOTS:
         driver.save_screenshot(os.path.join(SHOTS, "judge-phone-page.png"))
 
+    # The service switched off and on again, as when a phone loses the network for a while: the
+    # page notices, comes back by itself on the same address and still knows what was submitted.
+    click(find(board, "停止服务", pyatspi.ROLE_PUSH_BUTTON))
+    wait_for(lambda: page_text(driver, "conn") != "已连接", "the page noticed the service gone")
+    click(wait_for(lambda: find(board, "开启服务", pyatspi.ROLE_PUSH_BUTTON), "the switch"))
+    wait_for(lambda: page_text(driver, "conn") == "已连接", "the page reconnected by itself",
+             timeout=30)
+    check(judge_address(board, 3) == address, "judge 3's address kept")
+    wait_for(lambda: page_text(driver, "status") == "已提交 88.5",
+             "the submitted score still shown after reconnecting")
+
     # The other item chosen in the window's list: the page follows it, with nothing submitted.
     other = next(name for name, _ in ITEMS if name != shown)
     click(find(board, "关闭", pyatspi.ROLE_PUSH_BUTTON))
