@@ -65,16 +65,6 @@ void appendUtf8(unsigned code, std::string *out) {
     }
 }
 
-QByteArrayView prefixOf(QByteArrayView name) {
-    const qsizetype colon = name.indexOf(':');
-    return colon < 0 ? QByteArrayView() : name.first(colon);
-}
-
-QByteArrayView localPart(QByteArrayView name) {
-    const qsizetype colon = name.indexOf(':');
-    return colon < 0 ? name : name.sliced(colon + 1);
-}
-
 }  // namespace
 
 PlainXmlScanner::PlainXmlScanner(QByteArrayView xml) : m_data(xml.data()), m_size(xml.size()) {
@@ -151,7 +141,7 @@ PlainXmlScanner::Token PlainXmlScanner::next() {
         return Unsupported;
     if (m_pendingEnd) {
         m_pendingEnd = false;
-        m_localName = QLatin1StringView(localPart(m_open.back().name));
+        m_localName = QLatin1StringView(m_open.back().name.local());
         m_prefixes.resize(m_open.back().declarations);
         m_open.pop_back();
         return EndElement;
@@ -179,22 +169,23 @@ PlainXmlScanner::Token PlainXmlScanner::next() {
     }
 }
 
-bool PlainXmlScanner::readName(QByteArrayView *name) {
+bool PlainXmlScanner::readName(Name *name) {
     const qsizetype start = m_pos;
     if (m_pos >= m_size || !isNameStart(m_data[m_pos]))
         return false;
-    int colons = 0;
+    name->colon = -1;
     while (m_pos < m_size && (isNameChar(m_data[m_pos]) || m_data[m_pos] == ':')) {
         if (m_data[m_pos] == ':') {
             // One colon between a prefix and a local name.
-            if (++colons > 1 || m_pos + 1 >= m_size || !isNameStart(m_data[m_pos + 1]))
+            if (name->colon >= 0 || m_pos + 1 >= m_size || !isNameStart(m_data[m_pos + 1]))
                 return false;
+            name->colon = m_pos - start;
         }
         ++m_pos;
     }
     if (m_pos < m_size && static_cast<unsigned char>(m_data[m_pos]) >= 0x80)
         return false;  // a name with letters beyond ASCII
-    *name = QByteArrayView(m_data + start, m_pos - start);
+    name->text = QByteArrayView(m_data + start, m_pos - start);
     return true;
 }
 
@@ -212,7 +203,7 @@ PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
     if (m_open.empty() && m_rootSeen)
         return fail();  // a second root element
     ++m_pos;
-    QByteArrayView name;
+    Name name;
     if (!readName(&name))
         return fail();
     const size_t declarationsBefore = m_prefixes.size();
@@ -266,21 +257,20 @@ PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
         attribute.rawValue = QByteArrayView(m_data + begin, m_pos - begin);
         ++m_pos;
         // Namespace declarations: only plain prefixes bound to a name.
-        if (attribute.name.startsWith("xmlns:")) {
-            const QByteArrayView prefix = attribute.name.sliced(6);
-            if (prefix == "xml" || prefix == "xmlns" || attribute.rawValue.isEmpty() ||
+        const QByteArrayView prefix = attribute.name.prefix();
+        if (prefix == "xmlns") {
+            const QByteArrayView declared = attribute.name.local();
+            if (declared == "xml" || declared == "xmlns" || attribute.rawValue.isEmpty() ||
                 attribute.hasEntity)
                 return fail();
-            m_prefixes.push_back(prefix);
-        } else if (prefixOf(attribute.name) == "xmlns") {
-            return fail();
+            m_prefixes.push_back(declared);
         }
         // The same local name twice reads as a redefined attribute, or may be one.
-        const QByteArrayView local = localPart(attribute.name);
+        const QByteArrayView local = attribute.name.local();
         for (const Attribute &other : m_attributes) {
-            if (localPart(other.name) == local &&
-                (prefixOf(other.name) == prefixOf(attribute.name) ||
-                 (!prefixOf(other.name).isEmpty() && !prefixOf(attribute.name).isEmpty())))
+            if (other.name.local() == local &&
+                (other.name.prefix() == prefix ||
+                 (!other.name.prefix().isEmpty() && !prefix.isEmpty())))
                 return fail();
         }
         m_attributes.push_back(attribute);
@@ -294,29 +284,30 @@ PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
         ++m_pos;
     }
     // Prefixes must be declared, here or on an enclosing element; xml: is always declared.
-    if (!isDeclared(prefixOf(name)) || prefixOf(name) == "xml")
+    if (!isDeclared(name.prefix()) || name.prefix() == "xml" || name.prefix() == "xmlns")
         return fail();
     for (const Attribute &attribute : m_attributes) {
-        const QByteArrayView prefix = prefixOf(attribute.name);
+        const QByteArrayView prefix = attribute.name.prefix();
         if (prefix != "xmlns" && prefix != "xml" && !isDeclared(prefix))
             return fail();
     }
     m_open.push_back({name, declarationsBefore});
     m_rootSeen = true;
-    m_localName = QLatin1StringView(localPart(name));
+    m_localName = QLatin1StringView(name.local());
     return StartElement;
 }
 
 PlainXmlScanner::Token PlainXmlScanner::readEndTag() {
     m_pos += 2;
-    QByteArrayView name;
+    Name name;
     if (!readName(&name))
         return fail();
     skipSpace();
-    if (m_pos >= m_size || m_data[m_pos] != '>' || m_open.empty() || m_open.back().name != name)
+    if (m_pos >= m_size || m_data[m_pos] != '>' || m_open.empty() ||
+        m_open.back().name.text != name.text)
         return fail();
     ++m_pos;
-    m_localName = QLatin1StringView(localPart(name));
+    m_localName = QLatin1StringView(name.local());
     m_prefixes.resize(m_open.back().declarations);
     m_open.pop_back();
     return EndElement;
@@ -437,7 +428,7 @@ bool PlainXmlScanner::decodeValue(QByteArrayView raw, std::string *out) const {
 
 QByteArrayView PlainXmlScanner::attribute(QLatin1StringView qualifiedName) {
     for (const Attribute &attribute : m_attributes) {
-        if (attribute.name == QByteArrayView(qualifiedName.data(), qualifiedName.size())) {
+        if (attribute.name.text == QByteArrayView(qualifiedName.data(), qualifiedName.size())) {
             if (!attribute.hasEntity)
                 return attribute.rawValue;
             decodeValue(attribute.rawValue, &m_value);  // checked when the tag was read

@@ -33,13 +33,20 @@ public:
     bool skipCurrentElement();
 
 private:
+    // A name with the position of its colon (-1 without prefix).
+    struct Name {
+        QByteArrayView text;
+        qsizetype colon = -1;
+        QByteArrayView prefix() const { return colon < 0 ? QByteArrayView() : text.first(colon); }
+        QByteArrayView local() const { return colon < 0 ? text : text.sliced(colon + 1); }
+    };
     struct Attribute {
-        QByteArrayView name;
+        Name name;
         QByteArrayView rawValue;
         bool hasEntity;
     };
     struct Element {
-        QByteArrayView name;
+        Name name;
         size_t declarations;  // m_prefixes size before this element's own declarations
     };
     Token fail();
@@ -47,7 +54,7 @@ private:
     Token readStartTag();
     Token readEndTag();
     Token readText();
-    bool readName(QByteArrayView *name);
+    bool readName(Name *name);
     bool isDeclared(QByteArrayView prefix) const;
     bool decodeValue(QByteArrayView raw, std::string *out) const;
     // Replaces the reference at m_data[*pos] ('&') and appends it; false when it is not valid.

@@ -625,6 +625,8 @@ bool TableRowSet::addRows(const std::vector<FieldValues> &rows,
     std::vector<int> columns;
     std::vector<int> lastColumns;
     std::vector<QVariant> values;
+    // Rows mostly name the same fields in the same order: their positions are looked up once.
+    std::vector<std::pair<QString, int>> knownFields;
     sqlite3_stmt *statement = nullptr;
     bool wrote = false;
     bool failed = false;
@@ -632,8 +634,13 @@ bool TableRowSet::addRows(const std::vector<FieldValues> &rows,
         columns.clear();
         values.clear();
         bool accepted = true;
-        for (const auto &entry : rows[r]) {
-            const int index = fieldIndex(entry.first);
+        for (size_t i = 0; i < rows[r].size(); ++i) {
+            const auto &entry = rows[r][i];
+            if (knownFields.size() <= i)
+                knownFields.emplace_back(entry.first, fieldIndex(entry.first));
+            else if (knownFields[i].first != entry.first)
+                knownFields[i] = {entry.first, fieldIndex(entry.first)};
+            const int index = knownFields[i].second;
             const std::optional<QVariant> stored =
                 index < 0 ? std::nullopt : convertValue(index, entry.second);
             if (!stored) {
