@@ -170,6 +170,39 @@ bool parseReference(QStringView ref, qint64 *row, qint64 *column) {
     return true;
 }
 
+// parseReference on the UTF-8 bytes of a reference: the same result, as a reference holds only
+// ASCII letters and digits.
+bool parseReference(QByteArrayView ref, qint64 *row, qint64 *column) {
+    qint64 c = 0;
+    qsizetype i = 0;
+    for (; i < ref.size(); ++i) {
+        const char letter = ref[i];
+        if (letter >= 'a' && letter <= 'z')
+            c = c * 26 + (letter - 'a' + 1);
+        else if (letter >= 'A' && letter <= 'Z')
+            c = c * 26 + (letter - 'A' + 1);
+        else
+            break;
+        if (c > 16384)
+            return false;
+    }
+    if (i == 0 || i == ref.size())
+        return false;
+    qint64 r = 0;
+    for (; i < ref.size(); ++i) {
+        if (ref[i] < '0' || ref[i] > '9')
+            return false;
+        r = r * 10 + (ref[i] - '0');
+        if (r > MaxRows)
+            return false;
+    }
+    if (r == 0)
+        return false;
+    *row = r - 1;
+    *column = c - 1;
+    return true;
+}
+
 struct WorkbookStyle {
     QStringList sharedStrings;
     QVector<bool> dateStyles;
@@ -460,11 +493,10 @@ PlainRead readPlainWorksheet(const QByteArray &part, const WorkbookStyle &book,
         qint64 cellColumn = column + 1;
         const QByteArrayView ref = xml.attribute(QLatin1StringView("r"));
         if (!ref.isEmpty()) {
-            const QString refText = QString::fromUtf8(ref);
             qint64 r = 0;
             qint64 c = 0;
-            if (!parseReference(refText, &r, &c)) {
-                *error = damagedText(QStringLiteral("单元格 %1").arg(refText));
+            if (!parseReference(ref, &r, &c)) {
+                *error = damagedText(QStringLiteral("单元格 %1").arg(QString::fromUtf8(ref)));
                 return PlainRead::Failed;
             }
             cellRow = r;

@@ -638,7 +638,8 @@ bool TableRowSet::addRows(const std::vector<FieldValues> &rows,
             const auto &entry = rows[r][i];
             if (knownFields.size() <= i)
                 knownFields.emplace_back(entry.first, fieldIndex(entry.first));
-            else if (knownFields[i].first != entry.first)
+            else if (knownFields[i].first.constData() != entry.first.constData() &&
+                     knownFields[i].first != entry.first)
                 knownFields[i] = {entry.first, fieldIndex(entry.first)};
             const int index = knownFields[i].second;
             const std::optional<QVariant> stored =
@@ -675,11 +676,11 @@ bool TableRowSet::addRows(const std::vector<FieldValues> &rows,
             }
             lastColumns = columns;
         }
+        // Every parameter is bound again for each row.
         for (size_t i = 0; i < values.size(); ++i)
             bindVariant(statement, int(i) + 1, values[i]);
         const int rc = sqlite3_step(statement);
         sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
         if (rc != SQLITE_DONE) {
             m_error = m_conn->engineError(rc);
             failed = true;
