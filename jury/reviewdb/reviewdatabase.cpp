@@ -99,10 +99,9 @@ TableRowSet::FieldValues itemValues(const ReviewItem &item) {
             {fFinal, variantOf(item.finalScore)}};
 }
 
-// The fields of itemValues that have a value, for a new row.
-TableRowSet::FieldValues givenItemValues(const ReviewItem &item) {
-    TableRowSet::FieldValues given;
-    given.reserve(size_t(itemFields.size()));
+// The fields of itemValues that have a value, for a new row, into given.
+void setGivenItemValues(const ReviewItem &item, TableRowSet::FieldValues &given) {
+    given.clear();
     auto text = [&](const QString &field, const std::optional<QString> &value) {
         if (value)
             given.emplace_back(field, QVariant(*value));
@@ -123,6 +122,11 @@ TableRowSet::FieldValues givenItemValues(const ReviewItem &item) {
     text(fMode, item.modeMarker);
     number(fAverage, item.averageScore);
     number(fFinal, item.finalScore);
+}
+
+TableRowSet::FieldValues givenItemValues(const ReviewItem &item) {
+    TableRowSet::FieldValues given;
+    setGivenItemValues(item, given);
     return given;
 }
 
@@ -434,15 +438,18 @@ bool ReviewDatabase::appendItem(const ReviewItem &values) {
 
 bool ReviewDatabase::appendItems(const QVector<ReviewItem> &items,
                                  const std::function<void(int, const QString &)> &refused) {
-    std::vector<TableRowSet::FieldValues> rows;
-    rows.reserve(size_t(items.size()));
-    for (const ReviewItem &item : items)
-        rows.push_back(givenItemValues(item));
+    TableRowSet::FieldValues given;
     const bool written = m_db->inTransaction([&] {
-        return m_items->addRows(rows, [&](size_t index, const DbError &error) {
-            if (refused)
-                refused(int(index), error.text);
-        });
+        return m_items->addRows(
+            size_t(items.size()),
+            [&](size_t index) -> const TableRowSet::FieldValues & {
+                setGivenItemValues(items[qsizetype(index)], given);
+                return given;
+            },
+            [&](size_t index, const DbError &error) {
+                if (refused)
+                    refused(int(index), error.text);
+            });
     });
     if (written)
         return true;

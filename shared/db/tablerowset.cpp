@@ -619,6 +619,12 @@ bool TableRowSet::addRow(const FieldValues &values) {
 
 bool TableRowSet::addRows(const std::vector<FieldValues> &rows,
                           const std::function<void(size_t, const DbError &)> &refused) {
+    return addRows(
+        rows.size(), [&](size_t index) -> const FieldValues & { return rows[index]; }, refused);
+}
+
+bool TableRowSet::addRows(size_t count, const std::function<const FieldValues &(size_t)> &row,
+                          const std::function<void(size_t, const DbError &)> &refused) {
     if (!ensureFresh())
         return false;
     cancelUpdate();
@@ -630,19 +636,20 @@ bool TableRowSet::addRows(const std::vector<FieldValues> &rows,
     sqlite3_stmt *statement = nullptr;
     bool wrote = false;
     bool failed = false;
-    for (size_t r = 0; r < rows.size() && !failed; ++r) {
+    for (size_t r = 0; r < count && !failed; ++r) {
         columns.clear();
         values.clear();
         bool accepted = true;
-        for (size_t i = 0; i < rows[r].size(); ++i) {
-            const auto &entry = rows[r][i];
+        const FieldValues &given = row(r);
+        for (size_t i = 0; i < given.size(); ++i) {
+            const auto &entry = given[i];
             if (knownFields.size() <= i)
                 knownFields.emplace_back(entry.first, fieldIndex(entry.first));
             else if (knownFields[i].first.constData() != entry.first.constData() &&
                      knownFields[i].first != entry.first)
                 knownFields[i] = {entry.first, fieldIndex(entry.first)};
             const int index = knownFields[i].second;
-            const std::optional<QVariant> stored =
+            std::optional<QVariant> stored =
                 index < 0 ? std::nullopt : convertValue(index, entry.second);
             if (!stored) {
                 if (index < 0)
@@ -654,7 +661,7 @@ bool TableRowSet::addRows(const std::vector<FieldValues> &rows,
                 break;
             }
             columns.push_back(index);
-            values.push_back(*stored);
+            values.push_back(std::move(*stored));
         }
         if (!accepted)
             continue;
