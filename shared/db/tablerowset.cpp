@@ -631,6 +631,7 @@ bool TableRowSet::addRows(size_t count, const std::function<const FieldValues &(
     std::vector<int> columns;
     std::vector<int> lastColumns;
     std::vector<QVariant> values;
+    std::vector<QByteArray> texts;  // the bound texts, until the row is written
     // Rows mostly name the same fields in the same order: their positions are looked up once.
     std::vector<std::pair<QString, int>> knownFields;
     sqlite3_stmt *statement = nullptr;
@@ -676,6 +677,8 @@ bool TableRowSet::addRows(size_t count, const std::function<const FieldValues &(
                                       .arg(m_quotedTable, names.join(QLatin1Char(',')),
                                            QStringList(names.size(), QStringLiteral("?"))
                                                .join(QLatin1Char(',')));
+            if (statement)
+                sqlite3_clear_bindings(statement);  // no text of this call stays bound
             statement = m_conn->prepare(sql, &m_error);
             if (!statement) {
                 failed = true;
@@ -684,8 +687,10 @@ bool TableRowSet::addRows(size_t count, const std::function<const FieldValues &(
             lastColumns = columns;
         }
         // Every parameter is bound again for each row.
+        if (texts.size() < values.size())
+            texts.resize(values.size());
         for (size_t i = 0; i < values.size(); ++i)
-            bindVariant(statement, int(i) + 1, values[i]);
+            bindVariant(statement, int(i) + 1, values[i], &texts[i]);
         const int rc = sqlite3_step(statement);
         sqlite3_reset(statement);
         if (rc != SQLITE_DONE) {
@@ -704,6 +709,8 @@ bool TableRowSet::addRows(size_t count, const std::function<const FieldValues &(
             m_pos = int(inserted - m_rowIds.begin());
         }
     }
+    if (statement)
+        sqlite3_clear_bindings(statement);
     if (wrote)
         changed();
     return !failed;
