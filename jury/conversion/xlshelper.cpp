@@ -160,7 +160,7 @@ public:
             }
             case Other: {
                 const quint32 size = get<quint32>();
-                if (!m_ok || size > quint32(m_left)) {
+                if (!m_ok || qint64(size) > m_left) {
                     fail();
                     return QVariant();
                 }

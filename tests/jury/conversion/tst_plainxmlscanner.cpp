@@ -2,65 +2,12 @@
 // stream reader reads as well-formed with the same elements and text; what it does not take it
 // must refuse rather than read differently.
 
+#include <QFile>
 #include <QTest>
-#include <QXmlStreamReader>
 
+#include "fuzz/xmltokens.h"
 #include "jury/conversion/plainxmlscanner.h"
-
-namespace {
-
-// Elements as "<name" and "</name", text as its content, adjacent texts joined.
-QStringList streamTokens(const QByteArray &xml, bool *wellFormed) {
-    QStringList tokens;
-    QXmlStreamReader reader(xml);
-    bool inText = false;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (reader.isStartElement()) {
-            tokens << QLatin1Char('<') + reader.name().toString();
-        } else if (reader.isEndElement()) {
-            tokens << QStringLiteral("</") + reader.name().toString();
-        } else if (reader.isCharacters() && !tokens.isEmpty()) {
-            if (!inText)
-                tokens << QString();
-            tokens.last() += reader.text();
-            inText = true;
-            continue;
-        }
-        inText = false;
-    }
-    *wellFormed = !reader.hasError();
-    // Blanks outside the root element are no text.
-    if (!tokens.isEmpty() && !tokens.last().startsWith(QLatin1Char('<')))
-        tokens.removeLast();
-    return tokens;
-}
-
-QStringList scannerTokens(const QByteArray &xml, bool *plain) {
-    QStringList tokens;
-    PlainXmlScanner scanner(xml);
-    bool inText = false;
-    for (;;) {
-        const PlainXmlScanner::Token token = scanner.next();
-        if (token == PlainXmlScanner::EndDocument || token == PlainXmlScanner::Unsupported) {
-            *plain = token == PlainXmlScanner::EndDocument;
-            return tokens;
-        }
-        if (token == PlainXmlScanner::Text) {
-            if (!inText)
-                tokens << QString();
-            tokens.last() += QString::fromStdString(scanner.text());
-            inText = true;
-            continue;
-        }
-        inText = false;
-        tokens << (token == PlainXmlScanner::StartElement ? QStringLiteral("<")
-                                                          : QStringLiteral("</")) +
-                      QString(scanner.name());
-    }
-}
-
-}  // namespace
+#include "mock/testsupport.h"
 
 class TstPlainXmlScanner : public QObject {
     Q_OBJECT
@@ -80,6 +27,9 @@ void TstPlainXmlScanner::sameAsStreamReader_data() {
         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
         "<x:a xmlns:x='u' xmlns:y=\"v\" y:k='1'><x:b/><c  r = \"A1\" >1</c ></x:a>\n",
         true);
+    QFile worksheet(testDataDir() + QStringLiteral("conversion/工作表.xml"));
+    QVERIFY(worksheet.open(QIODevice::ReadOnly));
+    row("worksheet as spreadsheet programs write it", worksheet.readAll(), true);
     row("entities and references", "<a>&amp;&lt;&gt;&quot;&apos;&#x4E2D;&#25991;&#x1F600;</a>",
         true);
     row("line ends", "<a>x\r\ny\rz\n\tw</a>", true);
@@ -125,10 +75,10 @@ void TstPlainXmlScanner::sameAsStreamReader() {
     QFETCH(QByteArray, xml);
     QFETCH(bool, plain);
     bool scannedToEnd = false;
-    const QStringList scanned = scannerTokens(xml, &scannedToEnd);
+    const QStringList scanned = scannerXmlTokens(xml, &scannedToEnd);
     QCOMPARE(scannedToEnd, plain);
     bool wellFormed = false;
-    const QStringList streamed = streamTokens(xml, &wellFormed);
+    const QStringList streamed = streamXmlTokens(xml, &wellFormed);
     if (scannedToEnd) {
         QVERIFY(wellFormed);
         QCOMPARE(scanned, streamed);
