@@ -550,7 +550,7 @@ PlainRead readPlainWorksheet(const QByteArray &part, const WorkbookStyle &book,
                 digitsValue(QByteArrayView(valueText.data(), qsizetype(valueText.size()))))];
             if (value.toString().isEmpty())
                 value = QVariant();
-        } else if (type.empty() && hasValue && plainNumber(valueText, &number)) {
+        } else if ((type.empty() || type == "n") && hasValue && plainNumber(valueText, &number)) {
             // The usual number cell.
             value = numberValue(number, style, book);
         } else if (!cellValue(QString::fromUtf8(type.data(), qsizetype(type.size())), style,

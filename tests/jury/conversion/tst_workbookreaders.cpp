@@ -174,7 +174,8 @@ void TstWorkbookReaders::cells_data() {
     const QByteArray rows =
         "<row r='2' x14ac:dyDescent='0.25'><c r='B2' t='inlineStr'><is><t>A&amp;B &lt;&#x4E2D;"
         "&#25991;&gt;\r\n&quot;</t></is></c><c r='E2' t='str'><v>R&amp;D</v></c><c><v> 1e3 "
-        "</v></c><c t='s'><v> 1 </v></c><c><v>-0</v></c><c><v>12.50</v></c><c><v>x</v></c>"
+        "</v></c><c t='s'><v> 1 </v></c><c><v>-0</v></c><c><v>12.50</v></c><c><v>x</v></c><c "
+        "t='n'><v>2.5</v></c>"
         "</row><row><c r='AB4'><v>3</v></c></row>";
     const QByteArray prefixed =
         "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><worksheet "
@@ -196,6 +197,7 @@ void TstWorkbookReaders::cells_data() {
         e("negative zero", 1, 7, -0.0);
         e("trailing zero", 1, 8, 12.5);
         e("text in a number cell", 1, 9, QStringLiteral("x"));
+        e("number type written out", 1, 10, 2.5);
         e("row after a reference row", 3, 27, 3.0);
     }
 
