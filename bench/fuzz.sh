@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the workbook readers with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for SECONDS on a working copy of its seed corpus.
-#   bench/fuzz.sh SECONDS [TARGET...]     targets: xls xlsx ods csv (default: all four)
+#   bench/fuzz.sh SECONDS [TARGET...]     targets: xls xlsx ods csv xml (default: all five; xml
+#   is the plain XML scanner of the .xlsx reader, checked against QXmlStreamReader)
 # Inputs that make a target fail are left in build-fuzz/artifacts/; copy them to
 # tests/data/conversion/fuzz/ (named <format>-...) so that every build replays them. The run fails
 # when a target fails anywhere but inside FreeXL (see below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:?usage: bench/fuzz.sh SECONDS [xls|xlsx|ods|csv ...]}"
+seconds="${1:?usage: bench/fuzz.sh SECONDS [xls|xlsx|ods|csv|xml ...]}"
 shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(xls xlsx ods csv)
+[ ${#targets[@]} -eq 0 ] && targets=(xls xlsx ods csv xml)
 build="${FUZZ_BUILD_DIR:-build-fuzz}"
 
 launcher=()

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 #include "jury/reviewdb/evaluate.h"
 #include "jury/reviewdb/modjury.h"
@@ -199,7 +200,7 @@ QVector<ReviewItemValues> itemsOf(const SheetTable *sheet, const ConversionChoic
                 item.priorScore = float(value);
             }
         }
-        items.append(item);
+        items.append(std::move(item));
     }
     return items;
 }
@@ -243,7 +244,7 @@ ConversionOutcome ConvertSpreadsheet(const ConversionChoice &choice, ReviewSessi
         values.publisher = item.publisher;
         if (item.hasPriorScore)
             values.priorScore = item.priorScore;
-        rows.append(values);
+        rows.append(std::move(values));
     }
     // All rows go in together: much faster than one write each, and a failure keeps none.
     int refusedCount = 0;

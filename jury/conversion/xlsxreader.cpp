@@ -1,5 +1,7 @@
-// .xlsx workbooks: the zip package's workbook, shared strings, styles and worksheets, read with
-// QXmlStreamReader.
+// .xlsx workbooks: the zip package's workbook, shared strings, styles and worksheets. The large
+// parts (worksheets and shared strings) are read with PlainXmlScanner when they are plain XML, as
+// they are when spreadsheet programs write them, and with QXmlStreamReader otherwise; the small
+// ones always with QXmlStreamReader.
 
 #include <QDateTime>
 #include <QHash>
@@ -7,7 +9,9 @@
 #include <QSet>
 #include <QTime>
 #include <QXmlStreamReader>
+#include <charconv>
 
+#include "jury/conversion/plainxmlscanner.h"
 #include "jury/conversion/workbookreaders.h"
 #include "jury/conversion/zippackage.h"
 
@@ -166,23 +170,103 @@ bool parseReference(QStringView ref, qint64 *row, qint64 *column) {
     return true;
 }
 
+// parseReference on the UTF-8 bytes of a reference: the same result, as a reference holds only
+// ASCII letters and digits.
+bool parseReference(QByteArrayView ref, qint64 *row, qint64 *column) {
+    qint64 c = 0;
+    qsizetype i = 0;
+    for (; i < ref.size(); ++i) {
+        const char letter = ref[i];
+        if (letter >= 'a' && letter <= 'z')
+            c = c * 26 + (letter - 'a' + 1);
+        else if (letter >= 'A' && letter <= 'Z')
+            c = c * 26 + (letter - 'A' + 1);
+        else
+            break;
+        if (c > 16384)
+            return false;
+    }
+    if (i == 0 || i == ref.size())
+        return false;
+    qint64 r = 0;
+    for (; i < ref.size(); ++i) {
+        if (ref[i] < '0' || ref[i] > '9')
+            return false;
+        r = r * 10 + (ref[i] - '0');
+        if (r > MaxRows)
+            return false;
+    }
+    if (r == 0)
+        return false;
+    *row = r - 1;
+    *column = c - 1;
+    return true;
+}
+
 struct WorkbookStyle {
     QStringList sharedStrings;
     QVector<bool> dateStyles;
     bool system1904 = false;
 };
 
-QVariant numberCell(const QString &text, int style, const WorkbookStyle &book) {
-    bool ok = false;
-    const double number = text.trimmed().toDouble(&ok);
-    if (!ok)
-        return text.isEmpty() ? QVariant() : QVariant(text);
+QVariant numberValue(double number, int style, const WorkbookStyle &book) {
     if (style >= 0 && style < book.dateStyles.size() && book.dateStyles[style]) {
         const QVariant date = serialDate(number, book.system1904);
         if (!date.isNull())
             return date;
     }
     return number;
+}
+
+QVariant numberCell(const QString &text, int style, const WorkbookStyle &book) {
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    if (!ok)
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    return numberValue(number, style, book);
+}
+
+// The value of a cell from its type (the t attribute), style and contents. False with *error
+// when a shared string index is not in the table.
+bool cellValue(QStringView type, int style, const QString &valueText, bool hasValue,
+               const QString &inlineText, bool hasInline, const WorkbookStyle &book, QVariant *cell,
+               QString *error) {
+    QVariant value;
+    if (type == QLatin1String("s")) {
+        bool ok = false;
+        const int index = valueText.trimmed().toInt(&ok);
+        if (hasValue && (!ok || index < 0 || index >= book.sharedStrings.size())) {
+            *error = damagedText(QStringLiteral("共享字符串 %1").arg(valueText));
+            return false;
+        }
+        if (hasValue)
+            value = book.sharedStrings[index];
+    } else if (type == QLatin1String("inlineStr")) {
+        if (hasInline)
+            value = inlineText;
+        else if (hasValue)
+            value = valueText;
+    } else if (type == QLatin1String("str")) {
+        if (hasValue)
+            value = valueText;
+    } else if (type == QLatin1String("b")) {
+        if (hasValue)
+            value = valueText.trimmed() != QLatin1String("0");
+    } else if (type == QLatin1String("e")) {
+        // Error values (#DIV/0! and the like) read as empty cells.
+    } else if (type == QLatin1String("d")) {
+        QDateTime stamp = QDateTime::fromString(valueText.trimmed(), Qt::ISODate);
+        if (stamp.isValid())
+            value = stamp.time() == QTime(0, 0) ? QVariant(stamp.date()) : QVariant(stamp);
+        else if (!valueText.isEmpty())
+            value = valueText;
+    } else if (hasValue) {
+        value = numberCell(valueText, style, book);
+    }
+    if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
+        value = QVariant();
+    *cell = value;
+    return true;
 }
 
 bool readWorksheet(const QByteArray &xml, const WorkbookStyle &book, SheetBuilder &builder,
@@ -249,39 +333,9 @@ bool readWorksheet(const QByteArray &xml, const WorkbookStyle &book, SheetBuilde
                 break;
         }
         QVariant value;
-        if (type == QLatin1String("s")) {
-            bool ok = false;
-            const int index = valueText.trimmed().toInt(&ok);
-            if (hasValue && (!ok || index < 0 || index >= book.sharedStrings.size())) {
-                *error = damagedText(QStringLiteral("共享字符串 %1").arg(valueText));
-                return false;
-            }
-            if (hasValue)
-                value = book.sharedStrings[index];
-        } else if (type == QLatin1String("inlineStr")) {
-            if (hasInline)
-                value = inlineText;
-            else if (hasValue)
-                value = valueText;
-        } else if (type == QLatin1String("str")) {
-            if (hasValue)
-                value = valueText;
-        } else if (type == QLatin1String("b")) {
-            if (hasValue)
-                value = valueText.trimmed() != QLatin1String("0");
-        } else if (type == QLatin1String("e")) {
-            // Error values (#DIV/0! and the like) read as empty cells.
-        } else if (type == QLatin1String("d")) {
-            QDateTime stamp = QDateTime::fromString(valueText.trimmed(), Qt::ISODate);
-            if (stamp.isValid())
-                value = stamp.time() == QTime(0, 0) ? QVariant(stamp.date()) : QVariant(stamp);
-            else if (!valueText.isEmpty())
-                value = valueText;
-        } else if (hasValue) {
-            value = numberCell(valueText, style, book);
-        }
-        if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
-            value = QVariant();
+        if (!cellValue(type, style, valueText, hasValue, inlineText, hasInline, book, &value,
+                       error))
+            return false;
         if (!builder.set(cellRow, cellColumn, value)) {
             *error = builder.error();
             return false;
@@ -292,6 +346,223 @@ bool readWorksheet(const QByteArray &xml, const WorkbookStyle &book, SheetBuilde
         return false;
     }
     return true;
+}
+
+// What reading a part with PlainXmlScanner gave: its contents, a refusal with the error text
+// set, or a part that is not plain XML and is read with QXmlStreamReader instead.
+enum class PlainRead { Done, Failed, NotPlain };
+
+bool isDigits(QByteArrayView bytes, qsizetype maxLength) {
+    if (bytes.isEmpty() || bytes.size() > maxLength)
+        return false;
+    for (const char c : bytes) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+qint64 digitsValue(QByteArrayView digits) {
+    qint64 value = 0;
+    for (const char c : digits)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
+// An attribute as QStringView::toLongLong and toInt read it; plain digits directly.
+qint64 longLongOf(QByteArrayView bytes, bool *ok) {
+    if (isDigits(bytes, 18)) {
+        *ok = true;
+        return digitsValue(bytes);
+    }
+    return QString::fromUtf8(bytes).toLongLong(ok);
+}
+
+int intOf(QByteArrayView bytes, bool *ok) {
+    if (isDigits(bytes, 9)) {
+        *ok = true;
+        return int(digitsValue(bytes));
+    }
+    return QString::fromUtf8(bytes).toInt(ok);
+}
+
+// A number in the form spreadsheet programs write (-12.5, 3), read exactly as QString::toDouble
+// reads it (both round correctly); false for any other form, which goes through QString.
+bool plainNumber(const std::string &text, double *number) {
+    const char *p = text.data();
+    const char *end = p + text.size();
+    const char *digits = p + (p < end && *p == '-');
+    qsizetype whole = 0;
+    qsizetype fraction = -1;
+    for (const char *q = digits; q < end; ++q) {
+        if (*q == '.' && fraction < 0) {
+            fraction = 0;
+        } else if (*q >= '0' && *q <= '9') {
+            fraction < 0 ? ++whole : ++fraction;
+        } else {
+            return false;
+        }
+    }
+    if (whole == 0 || whole > 15 || fraction == 0 || fraction > 15)
+        return false;
+    const auto result = std::from_chars(p, end, *number);
+    return result.ec == std::errc() && result.ptr == end && *number != 0;
+}
+
+// Text of a string item (<si> or <is>) as readStringItem gives it, in UTF-8.
+bool readPlainStringItem(PlainXmlScanner &xml, std::string *text) {
+    const QLatin1StringView end = xml.name();
+    text->clear();
+    int phonetic = 0;
+    for (;;) {
+        switch (xml.next()) {
+            case PlainXmlScanner::StartElement:
+                if (xml.name() == QLatin1StringView("rPh"))
+                    ++phonetic;
+                else if (xml.name() == QLatin1StringView("t") && phonetic == 0 &&
+                         !xml.readElementText(text))
+                    return false;
+                break;
+            case PlainXmlScanner::EndElement:
+                if (xml.name() == QLatin1StringView("rPh"))
+                    --phonetic;
+                else if (xml.name() == end)
+                    return true;
+                break;
+            case PlainXmlScanner::Text:
+                break;
+            default:
+                return false;
+        }
+    }
+}
+
+QString fromUtf8(const std::string &text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+PlainRead readPlainSharedStrings(const QByteArray &part, QStringList *strings) {
+    PlainXmlScanner xml(part);
+    std::string text;
+    for (;;) {
+        switch (xml.next()) {
+            case PlainXmlScanner::EndDocument:
+                return PlainRead::Done;
+            case PlainXmlScanner::Unsupported:
+                return PlainRead::NotPlain;
+            case PlainXmlScanner::StartElement:
+                if (xml.name() == QLatin1StringView("si")) {
+                    if (!readPlainStringItem(xml, &text))
+                        return PlainRead::NotPlain;
+                    strings->append(fromUtf8(text));
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// The worksheet as readWorksheet reads it, cell by cell the same.
+PlainRead readPlainWorksheet(const QByteArray &part, const WorkbookStyle &book,
+                             SheetBuilder &builder, QString *error) {
+    PlainXmlScanner xml(part);
+    qint64 row = -1;
+    qint64 column = -1;
+    std::string valueText;
+    std::string inlineText;
+    std::string type;
+    for (;;) {
+        const PlainXmlScanner::Token token = xml.next();
+        if (token == PlainXmlScanner::EndDocument)
+            return PlainRead::Done;
+        if (token == PlainXmlScanner::Unsupported)
+            return PlainRead::NotPlain;
+        if (token != PlainXmlScanner::StartElement)
+            continue;
+        if (xml.name() == QLatin1StringView("row")) {
+            bool ok = false;
+            const qint64 r = longLongOf(xml.attribute(QLatin1StringView("r")), &ok);
+            row = ok && r >= 1 ? r - 1 : row + 1;
+            column = -1;
+            continue;
+        }
+        if (xml.name() != QLatin1StringView("c"))
+            continue;
+        qint64 cellRow = row < 0 ? 0 : row;
+        qint64 cellColumn = column + 1;
+        const QByteArrayView ref = xml.attribute(QLatin1StringView("r"));
+        if (!ref.isEmpty()) {
+            qint64 r = 0;
+            qint64 c = 0;
+            if (!parseReference(ref, &r, &c)) {
+                *error = damagedText(QStringLiteral("单元格 %1").arg(QString::fromUtf8(ref)));
+                return PlainRead::Failed;
+            }
+            cellRow = r;
+            cellColumn = c;
+        }
+        row = cellRow;
+        column = cellColumn;
+        const QByteArrayView typeView = xml.attribute(QLatin1StringView("t"));
+        type.assign(typeView.data(), size_t(typeView.size()));
+        bool styleOk = false;
+        int style = intOf(xml.attribute(QLatin1StringView("s")), &styleOk);
+        if (!styleOk)
+            style = 0;
+        valueText.clear();
+        bool hasValue = false;
+        inlineText.clear();
+        bool hasInline = false;
+        for (bool inCell = true; inCell;) {
+            switch (xml.next()) {
+                case PlainXmlScanner::StartElement:
+                    if (xml.name() == QLatin1StringView("v")) {
+                        valueText.clear();
+                        if (!xml.readElementText(&valueText))
+                            return PlainRead::NotPlain;
+                        hasValue = true;
+                    } else if (xml.name() == QLatin1StringView("is")) {
+                        if (!readPlainStringItem(xml, &inlineText))
+                            return PlainRead::NotPlain;
+                        hasInline = true;
+                    } else if (!xml.skipCurrentElement()) {
+                        return PlainRead::NotPlain;
+                    }
+                    break;
+                case PlainXmlScanner::EndElement:
+                    inCell = xml.name() != QLatin1StringView("c");
+                    break;
+                case PlainXmlScanner::Text:
+                    break;
+                default:
+                    return PlainRead::NotPlain;
+            }
+        }
+        QVariant value;
+        double number = 0;
+        if (type == "s" && hasValue &&
+            isDigits(QByteArrayView(valueText.data(), qsizetype(valueText.size())), 9) &&
+            digitsValue(QByteArrayView(valueText.data(), qsizetype(valueText.size()))) <
+                book.sharedStrings.size()) {
+            // The usual shared string cell.
+            value = book.sharedStrings[qsizetype(
+                digitsValue(QByteArrayView(valueText.data(), qsizetype(valueText.size()))))];
+            if (value.toString().isEmpty())
+                value = QVariant();
+        } else if ((type.empty() || type == "n") && hasValue && plainNumber(valueText, &number)) {
+            // The usual number cell.
+            value = numberValue(number, style, book);
+        } else if (!cellValue(QString::fromUtf8(type.data(), qsizetype(type.size())), style,
+                              fromUtf8(valueText), hasValue, fromUtf8(inlineText), hasInline, book,
+                              &value, error)) {
+            return PlainRead::Failed;
+        }
+        if (!builder.set(cellRow, cellColumn, value)) {
+            *error = builder.error();
+            return PlainRead::Failed;
+        }
+    }
 }
 
 QString xmlDamaged(const QString &part, const QXmlStreamReader &reader) {
@@ -352,6 +623,9 @@ std::optional<Sheets> readXlsx(const QByteArray &contents, QString *error) {
             const auto xml = package.read(rel.target, error);
             if (!xml)
                 return std::nullopt;
+            if (readPlainSharedStrings(*xml, &book.sharedStrings) == PlainRead::Done)
+                continue;
+            book.sharedStrings.clear();
             QXmlStreamReader reader(*xml);
             while (!reader.atEnd()) {
                 reader.readNext();
@@ -412,8 +686,14 @@ std::optional<Sheets> readXlsx(const QByteArray &contents, QString *error) {
             const auto xml = package.read(entry.part, error);
             if (!xml)
                 return std::nullopt;
-            if (!readWorksheet(*xml, book, builder, error))
+            const PlainRead plain = readPlainWorksheet(*xml, book, builder, error);
+            if (plain == PlainRead::Failed)
                 return std::nullopt;
+            if (plain == PlainRead::NotPlain) {
+                builder = SheetBuilder(entry.name);
+                if (!readWorksheet(*xml, book, builder, error))
+                    return std::nullopt;
+            }
         }
         sheets.append(builder.take());
     }

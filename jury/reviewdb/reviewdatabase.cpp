@@ -99,6 +99,37 @@ TableRowSet::FieldValues itemValues(const ReviewItem &item) {
             {fFinal, variantOf(item.finalScore)}};
 }
 
+// The fields of itemValues that have a value, for a new row, into given.
+void setGivenItemValues(const ReviewItem &item, TableRowSet::FieldValues &given) {
+    given.clear();
+    auto text = [&](const QString &field, const std::optional<QString> &value) {
+        if (value)
+            given.emplace_back(field, QVariant(*value));
+    };
+    auto number = [&](const QString &field, const std::optional<float> &value) {
+        if (value)
+            given.emplace_back(field, QVariant(*value));
+    };
+    text(fItemId, item.itemId);
+    text(fName, item.name);
+    text(fPublisher, item.publisher);
+    number(fPrior, item.priorScore);
+    number(fPriorWeight, item.priorWeight);
+    number(fFinalWeight, item.finalWeight);
+    number(fAdditional, item.additionalScore);
+    number(fHighest, item.highestScore);
+    number(fLowest, item.lowestScore);
+    text(fMode, item.modeMarker);
+    number(fAverage, item.averageScore);
+    number(fFinal, item.finalScore);
+}
+
+TableRowSet::FieldValues givenItemValues(const ReviewItem &item) {
+    TableRowSet::FieldValues given;
+    setGivenItemValues(item, given);
+    return given;
+}
+
 // Values in the order of scoreFields().
 ScoreRow scoreFromValues(const QVector<QVariant> &v) {
     ScoreRow row;
@@ -402,31 +433,23 @@ bool ReviewDatabase::insertItem(const QString &name, const QString &publisher) {
 }
 
 bool ReviewDatabase::appendItem(const ReviewItem &values) {
-    TableRowSet::FieldValues given;
-    for (const auto &entry : itemValues(values)) {
-        if (!entry.second.isNull())
-            given.push_back(entry);
-    }
-    return m_items->addRow(given) || failFrom(*m_items);
+    return m_items->addRow(givenItemValues(values)) || failFrom(*m_items);
 }
 
 bool ReviewDatabase::appendItems(const QVector<ReviewItem> &items,
                                  const std::function<void(int, const QString &)> &refused) {
-    std::vector<TableRowSet::FieldValues> rows;
-    rows.reserve(size_t(items.size()));
-    for (const ReviewItem &item : items) {
-        TableRowSet::FieldValues given;
-        for (const auto &entry : itemValues(item)) {
-            if (!entry.second.isNull())
-                given.push_back(entry);
-        }
-        rows.push_back(std::move(given));
-    }
+    TableRowSet::FieldValues given;
     const bool written = m_db->inTransaction([&] {
-        return m_items->addRows(rows, [&](size_t index, const DbError &error) {
-            if (refused)
-                refused(int(index), error.text);
-        });
+        return m_items->addRows(
+            size_t(items.size()),
+            [&](size_t index) -> const TableRowSet::FieldValues & {
+                setGivenItemValues(items[qsizetype(index)], given);
+                return given;
+            },
+            [&](size_t index, const DbError &error) {
+                if (refused)
+                    refused(int(index), error.text);
+            });
     });
     if (written)
         return true;

@@ -127,7 +127,7 @@ QString columnText(sqlite3_stmt *statement, int column) {
                              sqlite3_column_bytes(statement, column));
 }
 
-int bindVariant(sqlite3_stmt *statement, int index, const QVariant &value) {
+int bindVariant(sqlite3_stmt *statement, int index, const QVariant &value, QByteArray *keep) {
     if (!value.isValid() || value.isNull())
         return sqlite3_bind_null(statement, index);
     switch (value.typeId()) {
@@ -143,6 +143,11 @@ int bindVariant(sqlite3_stmt *statement, int index, const QVariant &value) {
         case QMetaType::Double:
             return sqlite3_bind_double(statement, index, value.toDouble());
         default: {
+            if (keep) {
+                *keep = value.toString().toUtf8();
+                return sqlite3_bind_text(statement, index, keep->constData(), int(keep->size()),
+                                         SQLITE_STATIC);
+            }
             const QByteArray text = value.toString().toUtf8();
             return sqlite3_bind_text(statement, index, text.constData(), int(text.size()),
                                      SQLITE_TRANSIENT);

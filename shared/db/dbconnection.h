@@ -42,7 +42,10 @@ struct DbConnection {
 
 // Identifier quoted for SQLite ("a""b").
 QString quoteIdentifier(const QString &name);
-// Binds a QVariant (null, bool, integral, floating, text) to parameter index (1-based).
-int bindVariant(sqlite3_stmt *statement, int index, const QVariant &value);
+// Binds a QVariant (null, bool, integral, floating, text) to parameter index (1-based). With
+// keep, text is converted into *keep and bound without a copy: *keep must then stay unchanged
+// until the statement has run.
+int bindVariant(sqlite3_stmt *statement, int index, const QVariant &value,
+                QByteArray *keep = nullptr);
 // A column of the current result row as text (0-based column).
 QString columnText(sqlite3_stmt *statement, int column);

@@ -101,9 +101,14 @@ std::unique_ptr<TableDatabase> TableDatabase::create(const QString &path, DbErro
 
 std::unique_ptr<TableDatabase> TableDatabase::beginCreation(const QString &path, DbError *error) {
     std::unique_ptr<TableDatabase> db = createFile(path, false, error);
-    if (db && !db->beginTransaction()) {
+    if (!db)
+        return db;
+    // The file header is written with the first commit, so the file is empty until then and
+    // the whole creation costs one round of disk syncs.
+    DbError local;
+    if (!db->beginTransaction() || !execPlain(*db->m_conn, "PRAGMA user_version=1", &local)) {
         if (error)
-            *error = db->lastError();
+            *error = local.isError() ? local : db->lastError();
         db.reset();
         QFile::remove(path);
     }
@@ -168,11 +173,12 @@ std::unique_ptr<TableDatabase> TableDatabase::createFile(const QString &path, bo
         return nullptr;
     }
     // The rollback journal keeps the database a single file between writes. Writing the marker
-    // also writes the file header, so the new file is a complete database.
+    // also writes the file header, so the new file is a complete database; an unmarked file gets
+    // its header in the creation transaction (beginCreation).
     const QByteArray marker = "PRAGMA application_id=" + QByteArray::number(ApplicationId);
     if (!execPlain(*conn, "PRAGMA journal_mode=DELETE", &err) ||
-        (marked && !execPlain(*conn, marker.constData(), &err)) ||
-        !execPlain(*conn, "PRAGMA user_version=1", &err)) {
+        (marked && (!execPlain(*conn, marker.constData(), &err) ||
+                    !execPlain(*conn, "PRAGMA user_version=1", &err)))) {
         conn->close();
         QFile::remove(path);
         return nullptr;

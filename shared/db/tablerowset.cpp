@@ -619,22 +619,38 @@ bool TableRowSet::addRow(const FieldValues &values) {
 
 bool TableRowSet::addRows(const std::vector<FieldValues> &rows,
                           const std::function<void(size_t, const DbError &)> &refused) {
+    return addRows(
+        rows.size(), [&](size_t index) -> const FieldValues & { return rows[index]; }, refused);
+}
+
+bool TableRowSet::addRows(size_t count, const std::function<const FieldValues &(size_t)> &row,
+                          const std::function<void(size_t, const DbError &)> &refused) {
     if (!ensureFresh())
         return false;
     cancelUpdate();
     std::vector<int> columns;
     std::vector<int> lastColumns;
     std::vector<QVariant> values;
+    std::vector<QByteArray> texts;  // the bound texts, until the row is written
+    // Rows mostly name the same fields in the same order: their positions are looked up once.
+    std::vector<std::pair<QString, int>> knownFields;
     sqlite3_stmt *statement = nullptr;
     bool wrote = false;
     bool failed = false;
-    for (size_t r = 0; r < rows.size() && !failed; ++r) {
+    for (size_t r = 0; r < count && !failed; ++r) {
         columns.clear();
         values.clear();
         bool accepted = true;
-        for (const auto &entry : rows[r]) {
-            const int index = fieldIndex(entry.first);
-            const std::optional<QVariant> stored =
+        const FieldValues &given = row(r);
+        for (size_t i = 0; i < given.size(); ++i) {
+            const auto &entry = given[i];
+            if (knownFields.size() <= i)
+                knownFields.emplace_back(entry.first, fieldIndex(entry.first));
+            else if (knownFields[i].first.constData() != entry.first.constData() &&
+                     knownFields[i].first != entry.first)
+                knownFields[i] = {entry.first, fieldIndex(entry.first)};
+            const int index = knownFields[i].second;
+            std::optional<QVariant> stored =
                 index < 0 ? std::nullopt : convertValue(index, entry.second);
             if (!stored) {
                 if (index < 0)
@@ -646,7 +662,7 @@ bool TableRowSet::addRows(const std::vector<FieldValues> &rows,
                 break;
             }
             columns.push_back(index);
-            values.push_back(*stored);
+            values.push_back(std::move(*stored));
         }
         if (!accepted)
             continue;
@@ -661,6 +677,8 @@ bool TableRowSet::addRows(const std::vector<FieldValues> &rows,
                                       .arg(m_quotedTable, names.join(QLatin1Char(',')),
                                            QStringList(names.size(), QStringLiteral("?"))
                                                .join(QLatin1Char(',')));
+            if (statement)
+                sqlite3_clear_bindings(statement);  // no text of this call stays bound
             statement = m_conn->prepare(sql, &m_error);
             if (!statement) {
                 failed = true;
@@ -668,11 +686,13 @@ bool TableRowSet::addRows(const std::vector<FieldValues> &rows,
             }
             lastColumns = columns;
         }
+        // Every parameter is bound again for each row.
+        if (texts.size() < values.size())
+            texts.resize(values.size());
         for (size_t i = 0; i < values.size(); ++i)
-            bindVariant(statement, int(i) + 1, values[i]);
+            bindVariant(statement, int(i) + 1, values[i], &texts[i]);
         const int rc = sqlite3_step(statement);
         sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
         if (rc != SQLITE_DONE) {
             m_error = m_conn->engineError(rc);
             failed = true;
@@ -689,6 +709,8 @@ bool TableRowSet::addRows(const std::vector<FieldValues> &rows,
             m_pos = int(inserted - m_rowIds.begin());
         }
     }
+    if (statement)
+        sqlite3_clear_bindings(statement);
     if (wrote)
         changed();
     return !failed;

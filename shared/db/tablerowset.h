@@ -104,6 +104,10 @@ public:
     // written so far are then for the transaction to take back. The last row written is current.
     bool addRows(const std::vector<FieldValues> &rows,
                  const std::function<void(size_t, const DbError &)> &refused);
+    // The same for count rows that row(index) gives one at a time (its result is read before
+    // the next call), so that a large import needs no second copy of its rows.
+    bool addRows(size_t count, const std::function<const FieldValues &(size_t)> &row,
+                 const std::function<void(size_t, const DbError &)> &refused);
     // Removes the current row; the next row (if any) becomes current.
     bool deleteCurrent();
 

@@ -138,6 +138,7 @@ private slots:
     void cells();
     void refusals_data();
     void refusals();
+    void helperOutputKeepsEveryCell();
 };
 
 void TstWorkbookReaders::cells_data() {
@@ -168,6 +169,37 @@ void TstWorkbookReaders::cells_data() {
     x("false", 3, 1, false);
     QTest::newRow("1904 dates") << "xlsx" << xlsx(true) << xlsxSheets << 4 << 2 << 2
                                 << QVariant(QDate(2029, 1, 2));
+    // Entities, line ends, prefixes, skipped columns and rows, numbers in other forms; the same
+    // sheet with a comment is read by the stream reader and gives the same cells.
+    const QByteArray rows =
+        "<row r='2' x14ac:dyDescent='0.25'><c r='B2' t='inlineStr'><is><t>A&amp;B &lt;&#x4E2D;"
+        "&#25991;&gt;\r\n&quot;</t></is></c><c r='E2' t='str'><v>R&amp;D</v></c><c><v> 1e3 "
+        "</v></c><c t='s'><v> 1 </v></c><c><v>-0</v></c><c><v>12.50</v></c><c><v>x</v></c><c "
+        "t='n'><v>2.5</v></c>"
+        "</row><row><c r='AB4'><v>3</v></c></row>";
+    const QByteArray prefixed =
+        "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><worksheet "
+        "xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main' "
+        "xmlns:x14ac='http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac'><sheetData>";
+    const QByteArray plain = xlsx(false, prefixed + rows + "</sheetData></worksheet>");
+    const QByteArray commented =
+        xlsx(false, prefixed + rows + "<!-- c --></sheetData></worksheet>");
+    for (const auto &[tag, book] : {std::pair{"plain", plain}, std::pair{"commented", commented}}) {
+        auto e = [&](const char *what, int row, int column, const QVariant &value) {
+            QTest::addRow("%s: %s", tag, what)
+                << "xlsx" << book << xlsxSheets << 4 << row << column << value;
+        };
+        e("entities and line end", 1, 1, QStringLiteral("A&B <中文>\n\""));
+        e("columns skipped are empty", 1, 3, QVariant());
+        e("formula text with entity", 1, 4, QStringLiteral("R&D"));
+        e("number with blanks and exponent", 1, 5, 1000.0);
+        e("shared string index with blanks", 1, 6, QStringLiteral("多段 文字"));
+        e("negative zero", 1, 7, -0.0);
+        e("trailing zero", 1, 8, 12.5);
+        e("text in a number cell", 1, 9, QStringLiteral("x"));
+        e("number type written out", 1, 10, 2.5);
+        e("row after a reference row", 3, 27, 3.0);
+    }
 
     const QByteArray spreadsheet = ods(OdsTables);
     const QStringList odsSheets{QStringLiteral("甲表"), QStringLiteral("乙表")};
@@ -220,6 +252,12 @@ void TstWorkbookReaders::refusals_data() {
         << QStringLiteral("单元格 1A");
     QTest::newRow("broken xml") << "xlsx" << xlsx(false, "<worksheet><sheetData><row>")
                                 << QStringLiteral("文件已损坏或不完整");
+    QTest::newRow("unknown entity")
+        << "xlsx" << xlsx(false, sheet("<row><c t='str'><v>&nbsp;</v></c></row>"))
+        << QStringLiteral("文件已损坏或不完整");
+    QTest::newRow("bad cell reference after an entity")
+        << "xlsx" << xlsx(false, sheet("<row><c t='str'><v>&#x4E2D;</v></c><c r='A0'/></row>"))
+        << QStringLiteral("单元格 A0");
     QTest::newRow("zip without workbook") << "xlsx" << zipOf({{QStringLiteral("a.txt"), "x"}})
                                           << QStringLiteral("它不是Excel工作簿（.xlsx）");
     QTest::newRow("ods given to the xlsx reader")
@@ -250,6 +288,37 @@ void TstWorkbookReaders::refusals() {
                             : WorkbookReaders::readOds(contents, &error);
     QVERIFY(!sheets);
     QVERIFY2(error.contains(expected), qPrintable(error));
+}
+
+void TstWorkbookReaders::helperOutputKeepsEveryCell() {
+    RawSheet sheet;
+    sheet.name = QStringLiteral("名单 \U0001F600");
+    sheet.cells = {{QStringLiteral("名称"), QVariant(), 2.5, true, false},
+                   {},
+                   {QDate(2025, 1, 1), QTime(13, 30, 5, 7),
+                    QDateTime(QDate(1900, 2, 28), QTime(23, 59)), QString(), qint64(7)}};
+    const WorkbookReaders::Sheets sheets{sheet, RawSheet{QStringLiteral("空"), {}}};
+    const QByteArray bytes = WorkbookReaders::encodeSheets(sheets, QString());
+    QString error;
+    const auto decoded = WorkbookReaders::decodeSheets(bytes, &error);
+    QVERIFY2(decoded, qPrintable(error));
+    QCOMPARE(decoded->size(), 2);
+    QCOMPARE(decoded->at(0).name, sheet.name);
+    QCOMPARE(decoded->at(0).cells, sheet.cells);
+    for (int row = 0; row < sheet.cells.size(); ++row) {
+        for (int column = 0; column < sheet.cells[row].size(); ++column)
+            QCOMPARE(decoded->at(0).cells[row][column].typeId(), sheet.cells[row][column].typeId());
+    }
+    QCOMPARE(decoded->at(1).name, QStringLiteral("空"));
+    // Cut short anywhere or followed by more, the output is refused.
+    for (qsizetype size = 0; size < bytes.size(); ++size)
+        QVERIFY(!WorkbookReaders::decodeSheets(bytes.left(size), &error));
+    QVERIFY(!WorkbookReaders::decodeSheets(bytes + '\0', &error));
+    // A refusal passes its reason.
+    const auto refused = WorkbookReaders::decodeSheets(
+        WorkbookReaders::encodeSheets(std::nullopt, QStringLiteral("文件已加密")), &error);
+    QVERIFY(!refused);
+    QCOMPARE(error, QStringLiteral("文件已加密"));
 }
 
 QTEST_GUILESS_MAIN(TstWorkbookReaders)
