@@ -34,7 +34,7 @@ JudgePhones::JudgePhones(PhoneScoring &phones, MessageBoxes &boxes, QWidget *par
     setObjectName(QStringLiteral("JudgePhones"));
     setWindowTitle(kTitle);
     setModal(false);
-    resize(900, 660);
+    resize(1070, 680);
 
     auto *top = new QHBoxLayout;
     m_switch = new QPushButton(QStringLiteral("开启服务"), this);
@@ -92,7 +92,9 @@ JudgePhones::JudgePhones(PhoneScoring &phones, MessageBoxes &boxes, QWidget *par
         card.address->setObjectName(QStringLiteral("JudgeAddress_%1").arg(i));
         card.address->setTextInteractionFlags(Qt::TextSelectableByMouse);
         card.address->setWordWrap(true);
-        card.address->setMaximumWidth(kCodePixels + 16);
+        // Wide enough for the longest host and port on the first line, the token on the second.
+        card.address->setMinimumWidth(kCodePixels + 44);
+        card.address->setMaximumWidth(kCodePixels + 44);
         QFont small = card.address->font();
         small.setPointSizeF(small.pointSizeF() * 0.8);
         card.address->setFont(small);
