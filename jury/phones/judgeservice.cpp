@@ -9,6 +9,7 @@
 #include <QNetworkInterface>
 #include <QTcpSocket>
 #include <QWebSocket>
+#include <cmath>
 
 #include "jury/phones/phonescore.h"
 
@@ -301,11 +302,14 @@ void JudgeService::submit(QWebSocket *socket, int judge, const QJsonObject &mess
         refuse(kNoItem);
         return;
     }
-    const auto seq = static_cast<quint64>(itemValue.toDouble());
-    if (seq != m_item.seq || itemValue.toDouble() != static_cast<double>(seq)) {
+    // Only a whole number in the range of display numbers can name the item on display.
+    const double sent = itemValue.toDouble();
+    if (!(sent >= 0 && sent <= 9007199254740992.0) || sent != std::floor(sent) ||
+        static_cast<quint64>(sent) != m_item.seq) {
         refuse(kStaleItem);
         return;
     }
+    const auto seq = static_cast<quint64>(sent);
     if (m_item.closed) {
         refuse(kClosedItem);
         return;

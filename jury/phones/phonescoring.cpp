@@ -1,5 +1,7 @@
 #include "phonescoring.h"
 
+#include <QPointer>
+
 #include "jury/scoring/counting.h"
 #include "shared/desktop/holdgate.h"
 
@@ -79,7 +81,10 @@ void PhoneScoring::displayed(bool afterStatistics) {
 void PhoneScoring::submitScore(int judge, quint64 seq, const QString &value,
                                std::function<void(const SubmitOutcome &)> answer) {
     // While a spoken report holds the program, the score waits and goes in afterwards.
-    HoldGate::run([this, judge, seq, value, answer] {
+    HoldGate::run([this, self = QPointer<PhoneScoring>(this), judge, seq, value, answer] {
+        // The program may have let the service go while the score waited.
+        if (!self)
+            return;
         SubmitOutcome outcome;
         if (seq != m_service.item().seq) {
             outcome.message = kNotOnDisplay;

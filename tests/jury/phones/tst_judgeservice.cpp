@@ -199,6 +199,10 @@ private slots:
         const QString stale = QStringLiteral("当前项目已切换或刷新，请按当前项目重新提交评分。");
         QTest::newRow("stale item") << 6.0 << QStringLiteral("88") << false << stale;
         QTest::newRow("future item") << 8.0 << QStringLiteral("88") << false << stale;
+        QTest::newRow("negative item") << -7.0 << QStringLiteral("88") << false << stale;
+        QTest::newRow("fractional item") << 7.5 << QStringLiteral("88") << false << stale;
+        QTest::newRow("item beyond every number")
+            << 1e300 << QStringLiteral("88") << false << stale;
         QTest::newRow("letter") << 7.0 << QStringLiteral("8a") << false
                                 << QStringLiteral("评分只能由数字和小数点组成。");
         QTest::newRow("minus") << 7.0 << QStringLiteral("-5") << false
