@@ -121,8 +121,6 @@ void JudgeService::stop() {
         socket->deleteLater();
     }
     m_phones.clear();
-    for (QPointer<QWebSocket> &live : m_live)
-        live.clear();
     if (m_gate)
         m_gate->close();
     delete m_http;
@@ -223,7 +221,6 @@ void JudgeService::acceptWebSockets() {
         phone.limiter = std::make_unique<RateLimiter>(m_clock, m_limits.messageBurst,
                                                       m_limits.messagesPerSecond);
         m_phones.emplace(socket, std::move(phone));
-        m_live[judge - 1] = socket;
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, socket](const QString &text) { received(socket, text); });
         connect(socket, &QWebSocket::binaryMessageReceived, this,
@@ -231,11 +228,6 @@ void JudgeService::acceptWebSockets() {
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
             const auto it = m_phones.find(socket);
             if (it != m_phones.end()) {
-                // The board asks at once whether the judge is still connected, before the
-                // socket itself is gone.
-                QPointer<QWebSocket> &live = m_live[it->second.judge - 1];
-                if (live == socket)
-                    live.clear();
                 m_phones.erase(it);
                 socket->deleteLater();
                 emit judgesChanged();
@@ -244,6 +236,14 @@ void JudgeService::acceptWebSockets() {
         sendHello(socket, judge);
         emit judgesChanged();
     }
+}
+
+QWebSocket *JudgeService::socketOf(int judge) const {
+    for (const auto &entry : m_phones) {
+        if (entry.second.judge == judge)
+            return entry.first;
+    }
+    return nullptr;
 }
 
 JudgeService::Phone *JudgeService::phoneOf(QWebSocket *socket) {
@@ -367,10 +367,8 @@ void JudgeService::setEvent(const QString &theme,
         return;
     m_theme = theme;
     m_names = judgeNames;
-    for (int i = 0; i < JudgeCount; ++i) {
-        if (m_live[i])
-            sendHello(m_live[i].data(), i + 1);
-    }
+    for (const auto &entry : m_phones)
+        sendHello(entry.first, entry.second.judge);
     emit judgesChanged();
 }
 
@@ -383,22 +381,18 @@ void JudgeService::setItem(const PhoneItem &item) {
     m_item = item;
     if (anew)
         m_submitted.fill(QString());
-    for (int i = 0; i < JudgeCount; ++i) {
-        if (m_live[i])
-            send(m_live[i].data(), {{QStringLiteral("type"), QStringLiteral("item")},
-                                    {QStringLiteral("item"), itemJson()},
-                                    {QStringLiteral("submitted"), m_submitted[i]}});
-    }
+    for (const auto &entry : m_phones)
+        send(entry.first, {{QStringLiteral("type"), QStringLiteral("item")},
+                           {QStringLiteral("item"), itemJson()},
+                           {QStringLiteral("submitted"), m_submitted[entry.second.judge - 1]}});
     if (anew)
         emit judgesChanged();
 }
 
 void JudgeService::cutOff(int judge, int code, const QString &reason) {
-    QPointer<QWebSocket> &live = m_live[judge - 1];
-    if (!live)
+    QWebSocket *socket = socketOf(judge);
+    if (!socket)
         return;
-    QWebSocket *socket = live.data();
-    live.clear();
     m_phones.erase(socket);
     socket->disconnect(this);
     socket->close(static_cast<QWebSocketProtocol::CloseCode>(code), reason);
@@ -425,7 +419,7 @@ QString JudgeService::pagePath(int judge) const {
 }
 
 bool JudgeService::isConnected(int judge) const {
-    return judge >= 1 && judge <= JudgeCount && !m_live[judge - 1].isNull();
+    return socketOf(judge) != nullptr;
 }
 
 QString JudgeService::submitted(int judge) const {

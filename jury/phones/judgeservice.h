@@ -120,6 +120,8 @@ private:
     void cutOff(int judge, int code, const QString &reason);
     QJsonObject itemJson() const;
     Phone *phoneOf(QWebSocket *socket);
+    // The judge's live connection (at most one), or null.
+    QWebSocket *socketOf(int judge) const;
 
     JudgeServiceHost &m_host;
     const MonotonicClock &m_clock;
@@ -130,7 +132,7 @@ private:
     std::array<QString, JudgeCount> m_names;
     PhoneItem m_item;
     std::array<QString, JudgeCount> m_submitted;
-    std::array<QPointer<QWebSocket>, JudgeCount> m_live;
+    // The live connections, one per judge at most.
     std::map<QWebSocket *, Phone> m_phones;
     std::map<QByteArray, RateLimiter> m_addresses;
     QHttpServer *m_http = nullptr;
