@@ -49,7 +49,8 @@ void PhoneScoring::stop() {
 }
 
 void PhoneScoring::refreshEvent() {
-    m_service.setEvent(bareTheme(m_window.themeLabel()), m_window.judgeDisplayNames());
+    // The session's theme: the window's label takes it only once the setup dialog has closed.
+    m_service.setEvent(bareTheme(m_window.session().themeLabelText), m_window.judgeDisplayNames());
 }
 
 void PhoneScoring::displayed(bool afterStatistics) {
@@ -58,9 +59,10 @@ void PhoneScoring::displayed(bool afterStatistics) {
         // the old one are cut off.
         m_opened = m_window.session().opened;
         m_service.renewAllTokens();
+        // Theme and names are read from the database only when it changes, not at every item.
+        refreshEvent();
         afterStatistics = false;
     }
-    refreshEvent();
     PhoneItem item;
     item.present = m_window.reviewDatabase() && m_window.itemCount() > 0;
     if (item.present) {
