@@ -439,30 +439,20 @@ QByteArrayView PlainXmlScanner::attribute(QLatin1StringView qualifiedName) {
 }
 
 bool PlainXmlScanner::readElementText(std::string *out) {
-    int depth = 1;
-    for (;;) {
-        switch (next()) {
-            case Text:
-                out->append(m_text);
-                break;
-            case StartElement:
-                ++depth;
-                break;
-            case EndElement:
-                if (--depth == 0)
-                    return true;
-                break;
-            default:
-                return false;
-        }
-    }
+    return walkToElementEnd(out);
 }
 
 bool PlainXmlScanner::skipCurrentElement() {
+    return walkToElementEnd(nullptr);
+}
+
+bool PlainXmlScanner::walkToElementEnd(std::string *text) {
     int depth = 1;
     for (;;) {
         switch (next()) {
             case Text:
+                if (text)
+                    text->append(m_text);
                 break;
             case StartElement:
                 ++depth;

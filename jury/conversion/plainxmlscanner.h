@@ -50,6 +50,9 @@ private:
         size_t declarations;  // m_prefixes size before this element's own declarations
     };
     Token fail();
+    // Moves from a start element to its end element, appending the text on the way to *text
+    // when given; false when the rest is not plain.
+    bool walkToElementEnd(std::string *text);
     bool readDeclaration();
     Token readStartTag();
     Token readEndTag();
