@@ -68,22 +68,13 @@ void XlsToMdb::buildControls() {
     // Source file: volume, folder and file lists.
     m_frame2 = new QGroupBox(QStringLiteral("选择Excel源文件"), this);
     m_frame2->setObjectName(QStringLiteral("Frame2"));
-    m_drive1 = new QComboBox(m_frame2);
-    m_drive1->setObjectName(QStringLiteral("Drive1"));
-    m_drive1->setAccessibleName(QStringLiteral("驱动器"));
-    m_drive1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_drive1->setMinimumContentsLength(6);
-    m_command0 = new QPushButton(QStringLiteral("选择路径"), m_frame2);
-    m_command0->setObjectName(QStringLiteral("Command0"));
-    m_command0->setToolTip(QStringLiteral("选择桌面、我的文档、网上邻居等特殊路径"));
-    m_command0->setAutoDefault(false);
-    m_dir1 = new QListWidget(m_frame2);
-    m_dir1->setObjectName(QStringLiteral("Dir1"));
-    m_dir1->setAccessibleName(QStringLiteral("文件夹"));
-    m_file1 = new QListWidget(m_frame2);
-    m_file1->setObjectName(QStringLiteral("File1"));
-    m_file1->setAccessibleName(QStringLiteral("文件"));
-    m_lists = new FolderLists(m_drive1, m_dir1, m_file1, this);
+    const FolderLists::Controls made =
+        FolderLists::makeControls(m_frame2, QStringLiteral("Command0"), 6, this);
+    m_drive1 = made.drive;
+    m_command0 = made.pick;
+    m_dir1 = made.folders;
+    m_file1 = made.files;
+    m_lists = made.lists;
     // Excel workbooks of both generations, OpenDocument spreadsheets and CSV lists.
     m_lists->setPatterns({QStringLiteral("*.xls"), QStringLiteral("*.xlsx"),
                           QStringLiteral("*.ods"), QStringLiteral("*.csv")});

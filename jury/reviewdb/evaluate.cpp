@@ -88,33 +88,23 @@ void Evaluate::buildControls() {
     // File choice: volume, folder, file type and file lists.
     m_frame2 = new QGroupBox(this);
     m_frame2->setObjectName(QStringLiteral("Frame2"));
-    m_drive1 = new QComboBox(m_frame2);
-    m_drive1->setObjectName(QStringLiteral("Drive1"));
-    m_drive1->setAccessibleName(QStringLiteral("驱动器"));
-    // Long mount paths must not push the file list aside.
-    m_drive1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_drive1->setMinimumContentsLength(8);
-    m_command4 = new QPushButton(QStringLiteral("选择路径"), m_frame2);
-    m_command4->setObjectName(QStringLiteral("Command4"));
-    m_command4->setToolTip(QStringLiteral("选择桌面、我的文档、网上邻居等特殊路径"));
-    m_command4->setAutoDefault(false);
-    m_dir1 = new QListWidget(m_frame2);
-    m_dir1->setObjectName(QStringLiteral("Dir1"));
-    m_dir1->setAccessibleName(QStringLiteral("文件夹"));
+    const FolderLists::Controls made =
+        FolderLists::makeControls(m_frame2, QStringLiteral("Command4"), 8, this);
+    m_drive1 = made.drive;
+    m_command4 = made.pick;
+    m_dir1 = made.folders;
+    m_file1 = made.files;
+    m_lists = made.lists;
     m_combo1 = new QComboBox(m_frame2);
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     m_combo1->addItems({QStringLiteral("Access数据库(*.mdb)"), QStringLiteral("所有文件(*.*)")});
     m_combo1->setToolTip(QStringLiteral("文件类型"));
     m_combo1->setAccessibleName(QStringLiteral("文件类型"));
-    m_file1 = new QListWidget(m_frame2);
-    m_file1->setObjectName(QStringLiteral("File1"));
-    m_file1->setAccessibleName(QStringLiteral("文件"));
     m_text3 = new QLineEdit(QStringLiteral("选定的评审数据库文件名"), m_frame2);
     m_text3->setObjectName(QStringLiteral("Text3"));
     m_text3->setReadOnly(true);
     m_text3->setToolTip(QStringLiteral("选定的文件名"));
     m_text3->setAccessibleName(QStringLiteral("选定的文件名"));
-    m_lists = new FolderLists(m_drive1, m_dir1, m_file1, this);
     m_lists->setMarkedFile([this] { return m_text3->text(); });
 
     auto *driveRow = new QHBoxLayout;

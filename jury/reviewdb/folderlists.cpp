@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSet>
 #include <QStorageInfo>
 #include <QStyle>
@@ -46,6 +47,28 @@ bool isPseudoVolume(const QStorageInfo &volume) {
 }
 
 }  // namespace
+
+FolderLists::Controls FolderLists::makeControls(QWidget *frame, const QString &pickName,
+                                                int driveChars, QObject *owner) {
+    Controls c{};
+    c.drive = new QComboBox(frame);
+    c.drive->setObjectName(QStringLiteral("Drive1"));
+    c.drive->setAccessibleName(QStringLiteral("驱动器"));
+    c.drive->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c.drive->setMinimumContentsLength(driveChars);
+    c.pick = new QPushButton(QStringLiteral("选择路径"), frame);
+    c.pick->setObjectName(pickName);
+    c.pick->setToolTip(QStringLiteral("选择桌面、我的文档、网上邻居等特殊路径"));
+    c.pick->setAutoDefault(false);
+    c.folders = new QListWidget(frame);
+    c.folders->setObjectName(QStringLiteral("Dir1"));
+    c.folders->setAccessibleName(QStringLiteral("文件夹"));
+    c.files = new QListWidget(frame);
+    c.files->setObjectName(QStringLiteral("File1"));
+    c.files->setAccessibleName(QStringLiteral("文件"));
+    c.lists = new FolderLists(c.drive, c.folders, c.files, owner);
+    return c;
+}
 
 FolderLists::FolderLists(QComboBox *drive, QListWidget *folders, QListWidget *files,
                          QObject *parent)

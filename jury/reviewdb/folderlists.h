@@ -9,6 +9,8 @@
 class QComboBox;
 class QListWidget;
 class QListWidgetItem;
+class QPushButton;
+class QWidget;
 
 // The drive, folder and file lists of a file-choosing frame, as the setup dialog and the
 // conversion dialog show them: the mounted volumes, the path from the root down to the open
@@ -19,6 +21,20 @@ class FolderLists : public QObject {
     Q_OBJECT
 public:
     FolderLists(QComboBox *drive, QListWidget *folders, QListWidget *files, QObject *parent);
+
+    // The controls of a file-choosing frame as both dialogs name them: the drive list "Drive1"
+    // (wide enough for `driveChars` characters, so that a long mount path does not push the file
+    // list aside), the 选择路径 button named `pickName`, the folder list "Dir1" and the file list
+    // "File1", and the FolderLists that fills them, owned by `owner`.
+    struct Controls {
+        QComboBox *drive;
+        QPushButton *pick;
+        QListWidget *folders;
+        QListWidget *files;
+        FolderLists *lists;
+    };
+    static Controls makeControls(QWidget *frame, const QString &pickName, int driveChars,
+                                 QObject *owner);
 
     // The mounted volumes offered by the drive list: "/" first, then the other real file systems
     // (pseudo file systems such as /proc, /sys and /dev are left out).
