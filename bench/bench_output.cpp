@@ -2,7 +2,6 @@
 // the sqlite3 command-line tool doing the same work on the same file in the same run.
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -26,13 +25,6 @@ class NoPrinter : public PrinterTarget {
 public:
     QPrinter *printer(QString *) override { return nullptr; }
 };
-
-bool runSqlite3Csv(const QString &tool, const QString &path, const QString &sql) {
-    QProcess process;
-    process.start(tool, {QStringLiteral("-csv"), path, sql});
-    return process.waitForFinished(60000) && process.exitCode() == 0 &&
-           !process.readAllStandardOutput().isEmpty();
-}
 
 }  // namespace
 
@@ -89,8 +81,12 @@ int main(int argc, char *argv[]) {
             return ExcelExport(*db, QStringLiteral("【性能测试】"),
                                {out.path(), QDateTime::currentDateTime()}, opener, &failure);
         }));
-        excelReference.push_back(timedMs(
-            [&] { return runSqlite3Csv(tool, path, QStringLiteral("select * from 评审项目")); }));
+        excelReference.push_back(timedMs([&] {
+            qsizetype printed = 0;
+            return runSqlite3(tool, path, QStringLiteral("select * from 评审项目"), &printed,
+                              {QStringLiteral("-csv")}) &&
+                   printed > 0;
+        }));
     }
     if (boxes.shown > 0)
         return 1;

@@ -76,10 +76,10 @@ QString findSqlite3Tool() {
     return tool;
 }
 
-bool runSqlite3(const QString &tool, const QString &path, const QString &sql,
-                qsizetype *outputSize) {
+bool runSqlite3(const QString &tool, const QString &path, const QString &sql, qsizetype *outputSize,
+                const QStringList &options) {
     QProcess process;
-    process.start(tool, {path, sql});
+    process.start(tool, options + QStringList{path, sql});
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return false;
     const QByteArray output = process.readAllStandardOutput();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -22,5 +23,6 @@ bool createBenchDatabase(const QString &path);
 QString findSqlite3Tool();
 
 // Runs the tool on the file with the given statements; outputSize receives the bytes it printed.
+// options go before the file, for example -csv.
 bool runSqlite3(const QString &tool, const QString &path, const QString &sql,
-                qsizetype *outputSize = nullptr);
+                qsizetype *outputSize = nullptr, const QStringList &options = {});
