@@ -54,18 +54,32 @@ void TestStatisticsKill::killedRunsLoseNothingStored() {
     QHash<int, QStringList> stored;
     QRandomGenerator random(20261215);
     int runsStored = 0;
+    int runsCut = 0;
+    int runsAwaited = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         QProcess process;
         process.start(writer, {path, QString::number(kill + 1)});
         QVERIFY(process.waitForStarted());
-        QVERIFY2(process.waitForReadyRead(10000), qPrintable(process.readAllStandardError()));
-        QThread::usleep(random.bounded(1000, 60000));
+        // The kill falls after a chosen number of stored runs and then at a random moment, so
+        // that kills land both between runs and inside them however busy the machine is.
+        const int runsBeforeKill = random.bounded(0, 4);
+        runsAwaited += runsBeforeKill;
+        QByteArray output;
+        while (output.count("done ") < runsBeforeKill || output.isEmpty()) {
+            QVERIFY2(process.waitForReadyRead(30000),
+                     qPrintable(QStringLiteral("waited 30 s for the writer's next line after: ") +
+                                QString::fromLatin1(output.right(200)) +
+                                QString::fromLocal8Bit(process.readAllStandardError())));
+            output += process.readAllStandardOutput();
+        }
+        QThread::usleep(random.bounded(0, 20000));
         process.kill();
         QVERIFY(process.waitForFinished());
         QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        output += process.readAllStandardOutput();
 
         Run pending;
-        const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+        const QList<QByteArray> lines = output.split('\n');
         // The last piece is an unfinished line (or empty): only whole lines count.
         for (int i = 0; i + 1 < lines.size(); ++i) {
             const QList<QByteArray> words = lines[i].split(' ');
@@ -78,6 +92,9 @@ void TestStatisticsKill::killedRunsLoseNothingStored() {
                 ++runsStored;
             }
         }
+
+        if (pending.position >= 0)
+            ++runsCut;
 
         QCOMPARE(sqliteIntegrityCheck(path), QStringLiteral("ok"));
         QString error;
@@ -109,8 +126,9 @@ void TestStatisticsKill::killedRunsLoseNothingStored() {
                 stored[position] = scores;
         }
     }
-    qInfo("%d kills, %d runs reported stored", kKills, runsStored);
-    QVERIFY(runsStored > kKills);
+    qInfo("%d kills, %d runs reported stored, %d cut short", kKills, runsStored, runsCut);
+    QVERIFY(runsStored >= runsAwaited);
+    QVERIFY(runsCut > 0);
 }
 
 QTEST_GUILESS_MAIN(TestStatisticsKill)
