@@ -17,7 +17,15 @@ cleanup() {
     if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     [ -n "${KEEP_E2E_DIR:-}" ] && cp "$work/xvfb.log" /tmp/e2e-xvfb.log
-    rm -rf "$work"
+    # A desktop portal started on the private bus (a browser or a toolkit may ask for one) mounts
+    # its document store in the runtime folder; it goes with the folder, and a folder that cannot
+    # be removed never turns a run's result into a failure.
+    if mountpoint -q "$work/runtime/doc" 2>/dev/null; then
+        fusermount3 -uz "$work/runtime/doc" 2>/dev/null || fusermount -uz "$work/runtime/doc" 2>/dev/null ||
+            umount -l "$work/runtime/doc" 2>/dev/null || true
+    fi
+    rm -rf "$work" 2>/dev/null || echo "note: $work could not be removed entirely" >&2
+    return 0
 }
 trap cleanup EXIT
 
