@@ -49,8 +49,8 @@ struct HeldConnection {
         if (!from.isNull() && !socket->bind(from))
             return false;
         socket->connectToHost(QHostAddress::LocalHost, port);
-        if (!QTest::qWaitFor(
-                [this] { return socket->state() == QAbstractSocket::ConnectedState; }, 5000))
+        if (!QTest::qWaitFor([this] { return socket->state() == QAbstractSocket::ConnectedState; },
+                             5000))
             return false;
         if (!bytes.isEmpty())
             socket->write(bytes);

@@ -415,9 +415,10 @@ private slots:
         // Without "Connection: Upgrade" the server never takes it as a WebSocket, and before it
         // was handed on and held for good.
         QTest::newRow("upgrade the server never opens")
-            << QByteArray("GET <ws> HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                          "Sec-WebSocket-Version: 13\r\n\r\n")
+            << QByteArray(
+                   "GET <ws> HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                   "Sec-WebSocket-Version: 13\r\n\r\n")
             << true;
         QTest::newRow("open WebSocket")
             << QByteArray("GET <ws> HTTP/1.1\r\nHost: 127.0.0.1\r\n") + kUpgradeHeaders + "\r\n"
@@ -470,14 +471,15 @@ private slots:
         const QByteArray evil = "Origin: http://evil.example\r\n";
         QTest::newRow("page behind page") << QByteArray("<page>") << QByteArray("<page>");
         QTest::newRow("foreign upgrade behind page")
-            << QByteArray("<page>") << "GET <ws> HTTP/1.1\r\nHost: 127.0.0.1\r\n" + evil +
-                                           kUpgradeHeaders + "\r\n";
+            << QByteArray("<page>")
+            << "GET <ws> HTTP/1.1\r\nHost: 127.0.0.1\r\n" + evil + kUpgradeHeaders + "\r\n";
         QTest::newRow("page behind upgrade")
             << "GET <ws> HTTP/1.1\r\nHost: 127.0.0.1\r\n" + kUpgradeHeaders + "\r\n"
             << QByteArray("<page>");
         QTest::newRow("page behind a body")
-            << QByteArray("GET <page-path> HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n"
-                          "\r\nabc")
+            << QByteArray(
+                   "GET <page-path> HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n"
+                   "\r\nabc")
             << QByteArray("<page>");
     }
     void nothingAfterTheFirstRequestReachesTheServer() {
