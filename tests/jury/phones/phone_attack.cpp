@@ -1,0 +1,211 @@
+// The judges' phone service under attack, on loopback: the scoring window runs in a process of
+// its own with 1,024 open files on an X server of its own (phone_attack_host). One address holds
+// 300 upgrades with a valid token that never become WebSockets, 300 half-open requests, opens
+// 1,100 more connections while a statistics run shows its message box, and pipelines a
+// foreign-Origin upgrade behind a page request. Meanwhile an honest judge's phone submits its
+// scores and page loads come from another address. Afterwards the window still answers and
+// paints, the statistics runs completed, every score arrived, every page load succeeded, and
+// the program holds no more descriptors than before.
+
+#include <sys/resource.h>
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+#include <vector>
+
+#include "phoneclient.h"
+
+namespace {
+
+const QHostAddress kOtherAddress(QStringLiteral("127.0.0.2"));
+
+// A connection opened without waiting for it: it sends `bytes` once connected and keeps what
+// comes back.
+struct Attacker {
+    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+    QByteArray answer;
+
+    Attacker(quint16 port, const QByteArray &bytes) {
+        QTcpSocket *s = socket.get();
+        QObject::connect(s, &QTcpSocket::connected, s, [s, bytes] {
+            if (!bytes.isEmpty())
+                s->write(bytes);
+        });
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { answer += s->readAll(); });
+        s->connectToHost(QHostAddress::LocalHost, port);
+    }
+};
+
+}  // namespace
+
+class PhoneAttack : public QObject {
+    Q_OBJECT
+
+    QProcess m_host;
+    QByteArray m_output;
+    quint16 m_port = 0;
+    QHash<int, QByteArray> m_paths;
+
+    // One line of the host's answer to `command`, or empty when it did not answer in time.
+    // `answer`: the first word of the line waited for, when it is not the command's name.
+    QByteArray ask(const QByteArray &command, int timeoutMs = 30000, QByteArray answer = {}) {
+        m_host.write(command + '\n');
+        const QByteArray name = answer.isEmpty() ? command.split(' ').first() : answer;
+        QByteArray line;
+        (void)QTest::qWaitFor(
+            [&] {
+                m_output += m_host.readAllStandardOutput();
+                for (qsizetype end; (end = m_output.indexOf('\n')) >= 0;) {
+                    const QByteArray got = m_output.left(end);
+                    m_output.remove(0, end + 1);
+                    if (got.startsWith(name)) {
+                        line = got;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return line;
+    }
+
+    int hostDescriptors() const {
+        return int(QDir(QStringLiteral("/proc/%1/fd").arg(m_host.processId()))
+                       .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                       .size());
+    }
+
+    QByteArray pagePath(int judge) const { return m_paths.value(judge); }
+
+private slots:
+    void initTestCase() {
+        // The attacker needs more descriptors than the program under attack may have.
+        rlimit limit{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 8192);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
+        QVERIFY2(limit.rlim_cur >= 4096, "the attacker cannot open enough connections");
+
+        const QString host = qEnvironmentVariable("PHONE_ATTACK_HOST");
+        QVERIFY2(!host.isEmpty(), "PHONE_ATTACK_HOST names the host program");
+        m_host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_host.start(QStringLiteral("prlimit"), {QStringLiteral("--nofile=1024"), host});
+        QVERIFY2(m_host.waitForStarted(10000), "the host did not start");
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         m_output += m_host.readAllStandardOutput();
+                         return m_output.contains("ready\n") ||
+                                m_host.state() == QProcess::NotRunning;
+                     },
+                     60000),
+                 "the host never said it was ready");
+        for (const QByteArray &line : m_output.split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.first() == "port")
+                m_port = quint16(words.at(1).toUInt());
+            else if (words.first() == "path")
+                m_paths.insert(words.at(1).toInt(), words.at(2));
+        }
+        m_output.clear();
+        QVERIFY2(m_port != 0 && m_paths.size() == 20, "the host gave no port or paths");
+    }
+
+    void cleanupTestCase() {
+        if (m_host.state() == QProcess::NotRunning)
+            return;
+        ask("quit", 10000);
+        if (!m_host.waitForFinished(10000)) {
+            m_host.kill();
+            m_host.waitForFinished(10000);
+        }
+    }
+
+    void attackLeavesTheWindowAndTheJudgesWorking() {
+        // Whatever the first message box and painting open for good is part of the baseline.
+        QCOMPARE(ask("stats-missing"), QByteArray("stats-missing 1"));
+        QCOMPARE(ask("paint"), QByteArray("paint"));
+        const int baseline = hostDescriptors();
+
+        auto honest = std::make_unique<PhoneClient>();
+        QVERIFY(honest->open(m_port, QString::fromLatin1(pagePath(1))));
+        double seq = honest->messages.first().value("item").toObject().value("seq").toDouble();
+
+        std::vector<std::unique_ptr<Attacker>> attackers;
+        const QByteArray ws = pagePath(2) + "/ws";
+        // Upgrades with a valid token that never become WebSockets: one the server does not take
+        // as an upgrade, one whose head never ends.
+        for (int i = 0; i < 150; ++i) {
+            attackers.push_back(std::make_unique<Attacker>(
+                m_port, "GET " + ws +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                            "Sec-WebSocket-Version: 13\r\n\r\n"));
+            attackers.push_back(std::make_unique<Attacker>(
+                m_port, "GET " + ws +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                            "Connection: Upgrade\r\n"));
+        }
+        for (int i = 0; i < 300; ++i)
+            attackers.push_back(std::make_unique<Attacker>(m_port, "GET /j/"));
+        Attacker pipelined(m_port, getRequest(pagePath(3)) + "GET " + ws +
+                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                       "Connection: Upgrade\r\nSec-WebSocket-Key: "
+                                       "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                                       "Origin: http://evil.example\r\n\r\n");
+
+        // 数据统计 with its message box up while 1,100 more connections arrive.
+        QCOMPARE(ask("stats-missing", 30000, "box-open"), QByteArray("box-open"));
+        for (int i = 0; i < 1100; ++i)
+            attackers.push_back(std::make_unique<Attacker>(m_port, getRequest(pagePath(4))));
+
+        int pagesLoaded = 0;
+        QString lastValue;
+        for (int i = 0; i < 12; ++i) {
+            const int status =
+                statusOf(rawHttp(m_port, getRequest(pagePath(5 + i % 10)), 10000, kOtherAddress));
+            QVERIFY2(status == 200, qPrintable(QStringLiteral("page load %1 from another address "
+                                                              "got %2")
+                                                   .arg(i)
+                                                   .arg(status)));
+            ++pagesLoaded;
+            if (i >= 6)
+                continue;
+            lastValue = QStringLiteral("8%1.5").arg(i);
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                const int from = int(honest->messages.size());
+                honest->submit(seq, lastValue, i);
+                const QJsonObject accepted = honest->next(QStringLiteral("accepted"), from, 10000);
+                if (!accepted.isEmpty())
+                    break;
+                // The item was shown anew meanwhile: submit for the one on display.
+                const QJsonObject refused = honest->next(QStringLiteral("refused"), from, 100);
+                QVERIFY2(!refused.isEmpty(), "the honest phone got no answer to its score");
+                seq = refused.value("item").toObject().value("seq").toDouble();
+                QVERIFY2(attempt < 2, "the honest phone's score was refused again and again");
+            }
+        }
+        QCOMPARE(pagesLoaded, 12);
+
+        // The statistics run with its box has finished, the window answers and paints.
+        QCOMPARE(ask("ping", 60000, "stats-missing"), QByteArray("stats-missing 1"));
+        QCOMPARE(ask("ping"), QByteArray("ping"));
+        QCOMPARE(ask("paint"), QByteArray("paint"));
+        QCOMPARE(ask("judge 1"), "judge " + lastValue.toUtf8());
+        const QByteArray stored = ask("stats");
+        QVERIFY2(stored.startsWith("stats stored "), stored.constData());
+        QVERIFY2(!pipelined.answer.contains(" 101 "), "a pipelined foreign upgrade was opened");
+
+        for (auto &attacker : attackers)
+            attacker->socket->abort();
+        honest.reset();
+        int now = 0;
+        QVERIFY2(QTest::qWaitFor([&] { return (now = hostDescriptors()) <= baseline; }, 30000),
+                 qPrintable(QStringLiteral("open descriptors %1, %2 before the attack")
+                                .arg(now)
+                                .arg(baseline)));
+        QCOMPARE(ask("ping"), QByteArray("ping"));
+    }
+};
+
+QTEST_GUILESS_MAIN(PhoneAttack)
+#include "phone_attack.moc"
