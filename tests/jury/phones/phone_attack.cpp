@@ -24,13 +24,16 @@ const QHostAddress kOtherAddress(QStringLiteral("127.0.0.2"));
 struct Attacker {
     std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
     QByteArray answer;
+    bool settled = false;  // connected, or failed to
 
     Attacker(quint16 port, const QByteArray &bytes) {
         QTcpSocket *s = socket.get();
-        QObject::connect(s, &QTcpSocket::connected, s, [s, bytes] {
+        QObject::connect(s, &QTcpSocket::connected, s, [this, s, bytes] {
+            settled = true;
             if (!bytes.isEmpty())
                 s->write(bytes);
         });
+        QObject::connect(s, &QTcpSocket::errorOccurred, s, [this] { settled = true; });
         QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { answer += s->readAll(); });
         s->connectToHost(QHostAddress::LocalHost, port);
     }
@@ -131,60 +134,87 @@ private slots:
         double seq = honest->messages.first().value("item").toObject().value("seq").toDouble();
 
         std::vector<std::unique_ptr<Attacker>> attackers;
+        int pagesLoaded = 0;
+        int scoresSent = 0;
+        QString lastValue;
+        // Between batches of the attack: a page load from another address, and now and then a
+        // score from the honest phone, which must be accepted.
+        auto honestStep = [&]() -> bool {
+            const int status = statusOf(
+                rawHttp(m_port, getRequest(pagePath(5 + pagesLoaded % 10)), 10000, kOtherAddress));
+            if (status != 200) {
+                qWarning("page load %d from another address got %d", pagesLoaded, status);
+                return false;
+            }
+            ++pagesLoaded;
+            if (pagesLoaded % 3 != 0)
+                return true;
+            lastValue = QStringLiteral("%1.5").arg(60 + scoresSent);
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                const int from = int(honest->messages.size());
+                honest->submit(seq, lastValue, scoresSent);
+                if (!honest->next(QStringLiteral("accepted"), from, 10000).isEmpty()) {
+                    ++scoresSent;
+                    return true;
+                }
+                // The item was shown anew meanwhile: submit for the one on display.
+                const QJsonObject refused = honest->next(QStringLiteral("refused"), from, 100);
+                if (refused.isEmpty()) {
+                    qWarning("the honest phone's score %d got no answer", scoresSent);
+                    return false;
+                }
+                seq = refused.value("item").toObject().value("seq").toDouble();
+            }
+            qWarning("the honest phone's score %d was refused again and again", scoresSent);
+            return false;
+        };
+        // Connections opened in batches, each batch established (or turned away) before the
+        // next, so that the attack really arrives rather than waiting in the kernel's queue.
+        auto attack = [&](int count, const QByteArray &bytes) -> bool {
+            for (int done = 0; done < count;) {
+                const size_t first = attackers.size();
+                for (int i = 0; i < 50 && done < count; ++i, ++done)
+                    attackers.push_back(std::make_unique<Attacker>(m_port, bytes));
+                if (!QTest::qWaitFor(
+                        [&] {
+                            for (size_t i = first; i < attackers.size(); ++i)
+                                if (!attackers[i]->settled)
+                                    return false;
+                            return true;
+                        },
+                        30000)) {
+                    qWarning("attack connections were neither taken nor refused");
+                    return false;
+                }
+                if (done % 100 == 0 && !honestStep())
+                    return false;
+            }
+            return true;
+        };
         const QByteArray ws = pagePath(2) + "/ws";
         // Upgrades with a valid token that never become WebSockets: one the server does not take
         // as an upgrade, one whose head never ends.
-        for (int i = 0; i < 150; ++i) {
-            attackers.push_back(std::make_unique<Attacker>(
-                m_port, "GET " + ws +
-                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                            "Sec-WebSocket-Version: 13\r\n\r\n"));
-            attackers.push_back(std::make_unique<Attacker>(
-                m_port, "GET " + ws +
-                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                            "Connection: Upgrade\r\n"));
-        }
-        for (int i = 0; i < 300; ++i)
-            attackers.push_back(std::make_unique<Attacker>(m_port, "GET /j/"));
+        const QByteArray neverTaken = "GET " + ws +
+                                      " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                      "Sec-WebSocket-Version: 13\r\n\r\n";
+        QVERIFY(attack(150, neverTaken));
+        QVERIFY(attack(150, "GET " + ws +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                "Connection: Upgrade\r\n"));
+        // Half-open requests.
+        QVERIFY(attack(300, "GET /j/"));
         Attacker pipelined(m_port, getRequest(pagePath(3)) + "GET " + ws +
                                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
                                        "Connection: Upgrade\r\nSec-WebSocket-Key: "
                                        "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
                                        "Origin: http://evil.example\r\n\r\n");
 
-        // 数据统计 with its message box up while 1,100 more connections arrive.
+        // 数据统计 with its message box up while 1,100 more arrive.
         QCOMPARE(ask("stats-missing", 30000, "box-open"), QByteArray("box-open"));
-        for (int i = 0; i < 1100; ++i)
-            attackers.push_back(std::make_unique<Attacker>(m_port, getRequest(pagePath(4))));
-
-        int pagesLoaded = 0;
-        QString lastValue;
-        for (int i = 0; i < 12; ++i) {
-            const int status =
-                statusOf(rawHttp(m_port, getRequest(pagePath(5 + i % 10)), 10000, kOtherAddress));
-            QVERIFY2(status == 200, qPrintable(QStringLiteral("page load %1 from another address "
-                                                              "got %2")
-                                                   .arg(i)
-                                                   .arg(status)));
-            ++pagesLoaded;
-            if (i >= 6)
-                continue;
-            lastValue = QStringLiteral("8%1.5").arg(i);
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                const int from = int(honest->messages.size());
-                honest->submit(seq, lastValue, i);
-                const QJsonObject accepted = honest->next(QStringLiteral("accepted"), from, 10000);
-                if (!accepted.isEmpty())
-                    break;
-                // The item was shown anew meanwhile: submit for the one on display.
-                const QJsonObject refused = honest->next(QStringLiteral("refused"), from, 100);
-                QVERIFY2(!refused.isEmpty(), "the honest phone got no answer to its score");
-                seq = refused.value("item").toObject().value("seq").toDouble();
-                QVERIFY2(attempt < 2, "the honest phone's score was refused again and again");
-            }
-        }
-        QCOMPARE(pagesLoaded, 12);
+        QVERIFY(attack(1100, neverTaken));
+        QVERIFY(honestStep());
+        QVERIFY(scoresSent >= 5);
 
         // The statistics run with its box has finished, the window answers and paints.
         QCOMPARE(ask("ping", 60000, "stats-missing"), QByteArray("stats-missing 1"));
