@@ -134,9 +134,9 @@ void RequestGate::incomingConnection(qintptr descriptor) {
     }
     prune();
     const QByteArray address = addressKey(socket->peerAddress());
-    if (int(m_connections.size()) >= m_caps.connections ||
+    if ((m_peerAllowed && !m_peerAllowed(socket->peerAddress())) ||
         fromAddress(address) >= m_caps.perAddress ||
-        (m_peerAllowed && !m_peerAllowed(socket->peerAddress()))) {
+        (int(m_connections.size()) >= m_caps.connections && !makeRoomFor(address))) {
         socket->abort();
         socket->deleteLater();
         return;
@@ -177,6 +177,33 @@ int RequestGate::fromAddress(const QByteArray &address) const {
     return int(std::count_if(
         m_connections.begin(), m_connections.end(),
         [&address](const Connection &connection) { return connection.address == address; }));
+}
+
+bool RequestGate::makeRoomFor(const QByteArray &address) {
+    // The address holding the most connections gives up its oldest one that is not an open
+    // WebSocket, so that peers holding many cannot keep out one that holds few.
+    QHash<QByteArray, int> held;
+    for (const Connection &connection : m_connections)
+        ++held[connection.address];
+    QByteArray busiest;
+    int most = 0;
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            busiest = it.key();
+        }
+    }
+    if (most <= held.value(address) + 1)
+        return false;
+    for (const Connection &connection : m_connections) {
+        if (connection.address == busiest && connection.stage != Stage::Open) {
+            QPointer<QTcpSocket> socket = connection.socket;
+            socket->abort();
+            prune();
+            return true;
+        }
+    }
+    return false;
 }
 
 int RequestGate::openConnections() {

@@ -30,9 +30,10 @@ struct RequestHead {
 // answered with its status code and closed.
 //
 // Every accepted connection counts against the caps from accept to close, whoever holds it by
-// then, and is cut off at the head deadline unless it has become an open WebSocket by then. One
-// request per connection: a connection that sends anything after its first request is cut off,
-// so nothing reaches the server without passing here.
+// then; when all places are taken, the address that holds the most gives one up to a newcomer
+// that holds fewer. A connection is cut off at the head deadline unless it has become an open
+// WebSocket by then. One request per connection: a connection that sends anything after its first
+// request is cut off, so nothing reaches the server without passing here.
 class RequestGate : public QTcpServer {
     Q_OBJECT
 public:
@@ -93,6 +94,7 @@ private:
     Connection *find(QTcpSocket *socket);
     void prune();
     int fromAddress(const QByteArray &address) const;
+    bool makeRoomFor(const QByteArray &address);
     void inspect(QTcpSocket *socket);
     void refuse(QTcpSocket *socket, int status);
     void pass(QTcpSocket *socket, bool webSocket);

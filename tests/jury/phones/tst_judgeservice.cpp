@@ -465,6 +465,25 @@ private slots:
             QCOMPARE(held.socket->state(), QAbstractSocket::ConnectedState);
     }
 
+    void peerHoldingManyConnectionsCannotKeepOthersOut() {
+        JudgeService::Limits limits;
+        limits.connections = 4;
+        limits.headTimeoutMs = 60000;
+        m_service->setLimits(limits);
+        PhoneClient phone;
+        QVERIFY(phone.open(port(), m_service->pagePath(1)));
+        std::array<HeldConnection, 3> slow;
+        for (HeldConnection &held : slow)
+            QVERIFY(held.open(port(), "GET /j/"));
+        QVERIFY(QTest::qWaitFor([&] { return m_service->openConnections() == 4; }, 5000));
+        const QByteArray page = getRequest(m_service->pagePath(2).toLatin1());
+        QCOMPARE(statusOf(rawHttp(port(), page, 5000, kOtherAddress)), 200);
+        QVERIFY2(slow[0].closedByPeer(5000), "the oldest unfinished connection was kept");
+        // A judge's open connection is never the one given up.
+        QVERIFY(m_service->isConnected(1));
+        QVERIFY(!phone.closed);
+    }
+
     void nothingAfterTheFirstRequestReachesTheServer_data() {
         QTest::addColumn<QByteArray>("first");
         QTest::addColumn<QByteArray>("second");
