@@ -26,8 +26,9 @@ struct Attacker {
     QByteArray answer;
     bool settled = false;  // connected, or failed to
 
-    Attacker(quint16 port, const QByteArray &bytes) {
+    Attacker(quint16 port, const QByteArray &bytes, const QHostAddress &from) {
         QTcpSocket *s = socket.get();
+        s->bind(from);
         QObject::connect(s, &QTcpSocket::connected, s, [this, s, bytes] {
             settled = true;
             if (!bytes.isEmpty())
@@ -139,7 +140,9 @@ private slots:
         QString lastValue;
         // Between batches of the attack: a page load from another address, and now and then a
         // score from the honest phone, which must be accepted.
+        int peak = baseline;
         auto honestStep = [&]() -> bool {
+            peak = std::max(peak, hostDescriptors());
             const int status = statusOf(
                 rawHttp(m_port, getRequest(pagePath(5 + pagesLoaded % 10)), 10000, kOtherAddress));
             if (status != 200) {
@@ -170,11 +173,20 @@ private slots:
         };
         // Connections opened in batches, each batch established (or turned away) before the
         // next, so that the attack really arrives rather than waiting in the kernel's queue.
-        auto attack = [&](int count, const QByteArray &bytes) -> bool {
+        // `manyAddresses`: the connections come from 127.0.1.1 on, 50 from each, as addresses the
+        // connections come from, 127.0.1.1 on, 50 each, as the request rate allowed from one
+        // address would otherwise slow the attack down.
+        auto attack = [&](int count, const QList<QByteArray> &kinds, bool manyAddresses) -> bool {
             for (int done = 0; done < count;) {
                 const size_t first = attackers.size();
-                for (int i = 0; i < 50 && done < count; ++i, ++done)
-                    attackers.push_back(std::make_unique<Attacker>(m_port, bytes));
+                for (int i = 0; i < 50 && done < count; ++i, ++done) {
+                    const QHostAddress from =
+                        manyAddresses
+                            ? QHostAddress(QStringLiteral("127.0.1.%1").arg(1 + done / 50))
+                            : QHostAddress(QHostAddress::LocalHost);
+                    attackers.push_back(
+                        std::make_unique<Attacker>(m_port, kinds.at(done % kinds.size()), from));
+                }
                 if (!QTest::qWaitFor(
                         [&] {
                             for (size_t i = first; i < attackers.size(); ++i)
@@ -198,21 +210,23 @@ private slots:
                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
                                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                                       "Sec-WebSocket-Version: 13\r\n\r\n";
-        QVERIFY(attack(150, neverTaken));
-        QVERIFY(attack(150, "GET " + ws +
-                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                                "Connection: Upgrade\r\n"));
-        // Half-open requests.
-        QVERIFY(attack(300, "GET /j/"));
-        Attacker pipelined(m_port, getRequest(pagePath(3)) + "GET " + ws +
-                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                                       "Connection: Upgrade\r\nSec-WebSocket-Key: "
-                                       "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
-                                       "Origin: http://evil.example\r\n\r\n");
+        const QByteArray neverEnds = "GET " + ws +
+                                     " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                     "Connection: Upgrade\r\n";
+        QVERIFY(attack(300, {neverTaken, neverEnds}, false));
+        // Half-open requests from one address.
+        QVERIFY(attack(300, {"GET /j/"}, false));
+        Attacker pipelined(m_port,
+                           getRequest(pagePath(3)) + "GET " + ws +
+                               " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                               "Connection: Upgrade\r\nSec-WebSocket-Key: "
+                               "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                               "Origin: http://evil.example\r\n\r\n",
+                           QHostAddress(QStringLiteral("127.0.0.3")));
 
         // 数据统计 with its message box up while 1,100 more arrive.
         QCOMPARE(ask("stats-missing", 30000, "box-open"), QByteArray("box-open"));
-        QVERIFY(attack(1100, neverTaken));
+        QVERIFY(attack(1100, {neverTaken, neverEnds}, true));
         QVERIFY(honestStep());
         QVERIFY(scoresSent >= 5);
 
@@ -224,7 +238,9 @@ private slots:
         const QByteArray stored = ask("stats");
         QVERIFY2(stored.startsWith("stats stored "), stored.constData());
         QVERIFY2(!pipelined.answer.contains(" 101 "), "a pipelined foreign upgrade was opened");
+        QCOMPARE(statusOf(pipelined.answer), 400);
 
+        qInfo("open descriptors: %d before the attack, at most %d during it", baseline, peak);
         for (auto &attacker : attackers)
             attacker->socket->abort();
         honest.reset();
