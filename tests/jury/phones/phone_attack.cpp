@@ -173,17 +173,17 @@ private slots:
         };
         // Connections opened in batches, each batch established (or turned away) before the
         // next, so that the attack really arrives rather than waiting in the kernel's queue.
-        // `manyAddresses`: the connections come from 127.0.1.1 on, 50 from each, as addresses the
-        // connections come from, 127.0.1.1 on, 50 each, as the request rate allowed from one
-        // address would otherwise slow the attack down.
-        auto attack = [&](int count, const QList<QByteArray> &kinds, bool manyAddresses) -> bool {
+        // `network` other than 0: the connections come from 127.0.<network>.1 on, 50 from each,
+        // as the request rate allowed from one address would otherwise slow the attack down.
+        auto attack = [&](int count, const QList<QByteArray> &kinds, int network) -> bool {
             for (int done = 0; done < count;) {
                 const size_t first = attackers.size();
                 for (int i = 0; i < 50 && done < count; ++i, ++done) {
                     const QHostAddress from =
-                        manyAddresses
-                            ? QHostAddress(QStringLiteral("127.0.1.%1").arg(1 + done / 50))
-                            : QHostAddress(QHostAddress::LocalHost);
+                        network == 0
+                            ? QHostAddress(QHostAddress::LocalHost)
+                            : QHostAddress(
+                                  QStringLiteral("127.0.%1.%2").arg(network).arg(1 + done / 50));
                     attackers.push_back(
                         std::make_unique<Attacker>(m_port, kinds.at(done % kinds.size()), from));
                 }
@@ -213,9 +213,7 @@ private slots:
         const QByteArray neverEnds = "GET " + ws +
                                      " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
                                      "Connection: Upgrade\r\n";
-        QVERIFY(attack(300, {neverTaken, neverEnds}, false));
-        // Half-open requests from one address.
-        QVERIFY(attack(300, {"GET /j/"}, false));
+        QVERIFY(attack(300, {neverTaken, neverEnds}, 0));
         Attacker pipelined(m_port,
                            getRequest(pagePath(3)) + "GET " + ws +
                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
@@ -224,9 +222,12 @@ private slots:
                                "Origin: http://evil.example\r\n\r\n",
                            QHostAddress(QStringLiteral("127.0.0.3")));
 
-        // 数据统计 with its message box up while 1,100 more arrive.
+        // 数据统计 with its message box up while 1,100 more arrive from many addresses.
         QCOMPARE(ask("stats-missing", 30000, "box-open"), QByteArray("box-open"));
-        QVERIFY(attack(1100, {neverTaken, neverEnds}, true));
+        QVERIFY(attack(1100, {neverTaken}, 1));
+        // Half-open requests from one address, then enough from many to take every place.
+        QVERIFY(attack(300, {"GET /j/"}, 0));
+        QVERIFY(attack(600, {neverEnds}, 2));
         QVERIFY(honestStep());
         QVERIFY(scoresSent >= 5);
 
