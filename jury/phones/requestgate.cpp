@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -128,7 +127,6 @@ QByteArray RequestGate::refusal(int status) {
 void RequestGate::incomingConnection(qintptr descriptor) {
     auto *socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
-        ::close(int(descriptor));
         delete socket;
         return;
     }
