@@ -13,6 +13,13 @@ namespace {
 // was taken) Qt stops accepting; the listening socket itself is still good.
 constexpr int kAcceptRetryMs = 100;
 
+bool nearDescriptorLimit(qintptr descriptor) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    return qint64(descriptor) >= qint64(limit.rlim_cur) - RequestGate::kDescriptorHeadroom;
+}
+
 bool hasToken(const QByteArray &list, const QByteArray &token) {
     for (const QByteArray &item : list.split(','))
         if (item.trimmed().compare(token, Qt::CaseInsensitive) == 0)
@@ -132,7 +139,8 @@ void RequestGate::incomingConnection(qintptr descriptor) {
     }
     prune();
     const QByteArray address = addressKey(socket->peerAddress());
-    if ((m_peerAllowed && !m_peerAllowed(socket->peerAddress())) ||
+    if (nearDescriptorLimit(descriptor) ||
+        (m_peerAllowed && !m_peerAllowed(socket->peerAddress())) ||
         fromAddress(address) >= m_caps.perAddress ||
         (int(m_connections.size()) >= m_caps.connections && !makeRoomFor(address))) {
         socket->abort();

@@ -51,6 +51,10 @@ public:
     // Descriptors kept for the rest of the program: its window, the display connection, the
     // database, fonts, sound, printouts.
     static constexpr qint64 kReservedDescriptors = 256;
+    // A new connection whose descriptor number comes this close to the limit on open files is
+    // refused, whatever else in the program holds the others: the window system needs some left
+    // (each new image of a window on the display arrives as one), or the window freezes.
+    static constexpr qint64 kDescriptorHeadroom = 128;
 
     struct Caps {
         int connections = kConnectionLimit;

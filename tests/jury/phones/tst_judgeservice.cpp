@@ -550,6 +550,31 @@ private slots:
                  "the service stopped accepting for good");
     }
 
+    void connectionsAreRefusedNearTheLimitOnOpenFiles() {
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit low = saved;
+        low.rlim_cur = rlim_t(QDir(QStringLiteral("/proc/self/fd")).count() + 300);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+        // The phone takes the last descriptor below the mark, the service the first at it.
+        const int mark = int(low.rlim_cur - RequestGate::kDescriptorHeadroom);
+        QList<int> filler;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+            if (fd >= mark - 1) {
+                ::close(fd);
+                break;
+            }
+            filler.append(fd);
+        }
+        const QByteArray page = getRequest(m_service->pagePath(1).toLatin1());
+        const QByteArray nearTheLimit = rawHttp(port(), page);
+        for (int fd : filler)
+            ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &saved);
+        QCOMPARE(nearTheLimit, QByteArray());
+        QCOMPARE(statusOf(rawHttp(port(), page)), 200);
+    }
+
     void addressesRememberedAreBounded() {
         JudgeService::Limits limits;
         limits.addressesTracked = 4;
