@@ -42,6 +42,7 @@ JudgePhones::JudgePhones(PhoneScoring &phones, MessageBoxes &boxes, QWidget *par
     m_switch->setAutoDefault(false);
     connect(m_switch, &QPushButton::clicked, this, &JudgePhones::switchService);
     m_state = new QLabel(this);
+    m_state->setTextFormat(Qt::PlainText);
     m_state->setObjectName(QStringLiteral("ServiceState"));
     auto *hostCaption = new QLabel(QStringLiteral("本机地址："), this);
     m_host = new QComboBox(this);
@@ -66,6 +67,7 @@ JudgePhones::JudgePhones(PhoneScoring &phones, MessageBoxes &boxes, QWidget *par
         this);
     hint->setWordWrap(true);
     m_counts = new QLabel(this);
+    m_counts->setTextFormat(Qt::PlainText);
     m_counts->setObjectName(QStringLiteral("JudgeCounts"));
 
     auto *grid = new QGridLayout;
@@ -80,15 +82,19 @@ JudgePhones::JudgePhones(PhoneScoring &phones, MessageBoxes &boxes, QWidget *par
         column->setSpacing(3);
         Card &card = m_cards[i];
         card.title = new QLabel(frame);
+        // The judges' names come from the database.
+        card.title->setTextFormat(Qt::PlainText);
         card.title->setObjectName(QStringLiteral("JudgeTitle_%1").arg(i));
         card.title->setAlignment(Qt::AlignCenter);
         QFont bold = card.title->font();
         bold.setBold(true);
         card.title->setFont(bold);
         card.code = new QLabel(frame);
+        card.code->setTextFormat(Qt::PlainText);
         card.code->setFixedSize(kCodePixels, kCodePixels);
         card.code->setAlignment(Qt::AlignCenter);
         card.address = new QLabel(frame);
+        card.address->setTextFormat(Qt::PlainText);
         card.address->setObjectName(QStringLiteral("JudgeAddress_%1").arg(i));
         card.address->setTextInteractionFlags(Qt::TextSelectableByMouse);
         card.address->setWordWrap(true);
@@ -99,6 +105,7 @@ JudgePhones::JudgePhones(PhoneScoring &phones, MessageBoxes &boxes, QWidget *par
         small.setPointSizeF(small.pointSizeF() * 0.8);
         card.address->setFont(small);
         card.status = new QLabel(frame);
+        card.status->setTextFormat(Qt::PlainText);
         card.status->setObjectName(QStringLiteral("JudgeStatus_%1").arg(i));
         card.status->setAlignment(Qt::AlignCenter);
         card.renew = new QPushButton(QStringLiteral("更换链接"), frame);

@@ -56,7 +56,12 @@ QByteArray phonePage() {
 }  // namespace
 
 JudgeService::JudgeService(JudgeServiceHost &host, const MonotonicClock &clock, QObject *parent)
-    : QObject(parent), m_host(host), m_clock(clock), m_peerCheck(&JudgeService::onLocalNetwork) {
+    : QObject(parent),
+      m_host(host),
+      m_clock(clock),
+      m_peerCheck(&JudgeService::onLocalNetwork),
+      m_addresses(clock, m_limits.requestBurst, m_limits.requestsPerSecond,
+                  m_limits.addressesTracked) {
     static const bool quiet = [] {
         g_previousFilter = QLoggingCategory::installFilter(quietNetworkCategories);
         return true;
@@ -101,6 +106,7 @@ bool JudgeService::start(const QHostAddress &address, quint16 port) {
     m_gate = new RequestGate(
         [this](const RequestHead &head, const QHostAddress &peer) { return decide(head, peer); },
         [this](const QHostAddress &peer) { return !m_peerCheck || m_peerCheck(peer); }, this);
+    m_gate->setCaps({m_limits.connections, m_limits.connectionsPerAddress, m_limits.headTimeoutMs});
     if (!m_gate->listen(address, port)) {
         m_error = m_gate->errorString();
         stop();
@@ -169,15 +175,20 @@ int JudgeService::judgeForPath(const QByteArray &path, bool *webSocket) const {
     return m_tokens.judgeFor(QString::fromLatin1(token));
 }
 
+void JudgeService::setLimits(const Limits &limits) {
+    m_limits = limits;
+    m_addresses = AddressLimiter(m_clock, limits.requestBurst, limits.requestsPerSecond,
+                                 limits.addressesTracked);
+    if (m_gate)
+        m_gate->setCaps({limits.connections, limits.connectionsPerAddress, limits.headTimeoutMs});
+}
+
+int JudgeService::openConnections() const {
+    return m_gate ? m_gate->openConnections() : 0;
+}
+
 int JudgeService::decide(const RequestHead &head, const QHostAddress &peer) {
-    const QByteArray key = peer.toString().toLatin1();
-    auto found = m_addresses.find(key);
-    if (found == m_addresses.end())
-        found = m_addresses
-                    .emplace(key, RateLimiter(m_clock, m_limits.requestBurst,
-                                              m_limits.requestsPerSecond))
-                    .first;
-    if (!found->second.take())
+    if (!m_addresses.take(RequestGate::addressKey(peer)))
         return 429;
     bool webSocketPath = false;
     const int judge = judgeForPath(head.path, &webSocketPath);
@@ -203,6 +214,9 @@ void JudgeService::acceptWebSockets() {
     while (m_http && m_http->hasPendingWebSocketConnections()) {
         QWebSocket *socket = m_http->nextPendingWebSocketConnection().release();
         socket->setParent(this);
+        // Open now: no longer held to the deadline for finishing a request; counted until closed.
+        if (m_gate)
+            m_gate->webSocketOpened(socket->peerAddress(), socket->peerPort());
         socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
         socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
         bool webSocketPath = false;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "jury/phones/addresslimiter.h"
 #include "jury/phones/judgetokens.h"
 #include "jury/phones/ratelimiter.h"
 #include "jury/phones/requestgate.h"
@@ -57,6 +58,14 @@ public:
         // HTTP requests and connection attempts from one address.
         int requestBurst = 60;
         double requestsPerSecond = 10.0;
+        // Addresses whose request rate is remembered at once.
+        int addressesTracked = 1024;
+        // Connections held at once, from accept to close: in all (lower where the process may
+        // open fewer files) and from one address; and how long a connection may take to finish
+        // its request or open its WebSocket.
+        int connections = RequestGate::connectionCapForThisProcess();
+        int connectionsPerAddress = RequestGate::kConnectionsPerAddress;
+        int headTimeoutMs = RequestGate::kHeadTimeoutMs;
     };
 
     // Close codes the phone page understands.
@@ -76,7 +85,11 @@ public:
     quint16 port() const;
     QString errorString() const { return m_error; }
 
-    void setLimits(const Limits &limits) { m_limits = limits; }
+    void setLimits(const Limits &limits);
+    // Connections accepted and not yet closed, the judges' WebSockets among them.
+    int openConnections() const;
+    // Addresses whose request rate is remembered now.
+    int addressesTracked() const { return m_addresses.size(); }
     // Which peers may connect; by default the machine's own addresses and the subnets of its
     // network interfaces.
     void setPeerCheck(RequestGate::PeerCheck check) { m_peerCheck = std::move(check); }
@@ -134,7 +147,7 @@ private:
     std::array<QString, JudgeCount> m_submitted;
     // The live connections, one per judge at most.
     std::map<QWebSocket *, Phone> m_phones;
-    std::map<QByteArray, RateLimiter> m_addresses;
+    AddressLimiter m_addresses;
     QHttpServer *m_http = nullptr;
     // The HTTP server takes the gate as its child once bound to it.
     QPointer<RequestGate> m_gate;

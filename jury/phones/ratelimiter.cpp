@@ -11,6 +11,10 @@ RateLimiter::RateLimiter(const MonotonicClock &clock, int burst, double perSecon
       m_level(m_burst),
       m_lastMs(clock.nowMs()) {}
 
+double RateLimiter::level() const {
+    return std::min(m_burst, m_level + (m_clock->nowMs() - m_lastMs) * m_perMs);
+}
+
 bool RateLimiter::take() {
     const qint64 now = m_clock->nowMs();
     m_level = std::min(m_burst, m_level + (now - m_lastMs) * m_perMs);

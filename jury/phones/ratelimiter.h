@@ -12,6 +12,10 @@ public:
 
     // Takes one request's worth; false when the bucket is empty.
     bool take();
+    // How many requests' worth the bucket holds now.
+    double level() const;
+    // Filled up again: as good as a bucket never used.
+    bool isFull() const { return level() >= m_burst; }
 
 private:
     const MonotonicClock *m_clock;

@@ -13,11 +13,15 @@
 #include <memory>
 
 // Sends `request` as it stands and returns the whole answer (the service closes after it). The
-// event loop keeps running meanwhile, since the service lives on this same thread.
-inline QByteArray rawHttp(quint16 port, const QByteArray &request, int timeoutMs = 5000) {
+// event loop keeps running meanwhile, since the service lives on this same thread. `from` is
+// another loopback address to send from (127.0.0.2, …).
+inline QByteArray rawHttp(quint16 port, const QByteArray &request, int timeoutMs = 5000,
+                          const QHostAddress &from = QHostAddress()) {
     QTcpSocket socket;
     QByteArray answer;
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+    if (!from.isNull() && !socket.bind(from))
+        return QByteArray();
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!QTest::qWaitFor(
             [&] {
@@ -32,6 +36,31 @@ inline QByteArray rawHttp(quint16 port, const QByteArray &request, int timeoutMs
     answer += socket.readAll();
     return answer;
 }
+
+// A connection that sends `bytes` and is then left as it is, the way a slow or hostile peer
+// holds one open.
+struct HeldConnection {
+    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+    QByteArray answer;
+
+    bool open(quint16 port, const QByteArray &bytes, const QHostAddress &from = QHostAddress()) {
+        QObject::connect(socket.get(), &QTcpSocket::readyRead,
+                         [this] { answer += socket->readAll(); });
+        if (!from.isNull() && !socket->bind(from))
+            return false;
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        if (!QTest::qWaitFor([this] { return socket->state() == QAbstractSocket::ConnectedState; },
+                             5000))
+            return false;
+        if (!bytes.isEmpty())
+            socket->write(bytes);
+        return true;
+    }
+    bool closedByPeer(int timeoutMs) {
+        return QTest::qWaitFor(
+            [this] { return socket->state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+    }
+};
 
 inline QByteArray getRequest(const QByteArray &path, const QByteArray &extraHeaders = {}) {
     return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n";

@@ -1,5 +1,6 @@
 // The operator's board of the phone service, and the QR codes it shows.
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -142,6 +143,30 @@ private slots:
         QVERIFY(!phones.service().isRunning());
         QCOMPARE(switchButton->text(), QStringLiteral("开启服务"));
         QVERIFY(address(0)->text().isEmpty());
+    }
+
+    void judgeNamesShowAsTheyStand_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bold markup") << QStringLiteral("<b>粗</b>");
+        QTest::newRow("line break") << QStringLiteral("<br>张三");
+        QTest::newRow("entity") << QStringLiteral("张&lt;李");
+    }
+    void judgeNamesShowAsTheyStand() {
+        QFETCH(QString, name);
+        CountingHarness h;
+        h.setup();
+        FakeClock clock;
+        PhoneScoring phones(*h.window, clock);
+        JudgePhones board(phones, h.boxes);
+        board.show();
+        QTest::mousePress(h.button("Command8"), Qt::RightButton);
+        h.judge(0)->setText(name);
+        QTest::mouseClick(h.button("Command9"), Qt::LeftButton);
+        auto *title = board.findChild<QLabel *>(QStringLiteral("JudgeTitle_0"));
+        const QString shown = QStringLiteral("1号评委　") + name;
+        QCOMPARE(title->text(), shown);
+        // What is drawn and read out is the text itself, not markup taken from it.
+        QCOMPARE(QAccessible::queryAccessibleInterface(title)->text(QAccessible::Name), shown);
     }
 
     void addressesOfferTheMachineItself() {

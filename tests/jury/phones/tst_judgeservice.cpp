@@ -4,6 +4,12 @@
 
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QDir>
+
 #include "jury/phones/judgeservice.h"
 #include "mock/fakeclock.h"
 #include "phoneclient.h"
@@ -40,6 +46,12 @@ PhoneItem item(quint64 seq, const QString &name, bool closed = false) {
     it.closed = closed;
     return it;
 }
+
+const QByteArray kUpgradeHeaders =
+    "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
+    "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+
+const QHostAddress kOtherAddress(QStringLiteral("127.0.0.2"));
 
 std::array<QString, JudgeCount> names() {
     std::array<QString, JudgeCount> all;
@@ -376,6 +388,203 @@ private slots:
             "http://evil.example\r\n";
         const QByteArray path = (m_service->pagePath(1) + QStringLiteral("/ws")).toLatin1();
         QCOMPARE(statusOf(rawHttp(port(), getRequest(path, head))), 403);
+    }
+
+    void everyConnectionCountsFromAcceptToClose() {
+        JudgeService::Limits limits;
+        limits.connections = 3;
+        m_service->setLimits(limits);
+        std::array<PhoneClient, 3> phones;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(phones[i].open(port(), m_service->pagePath(i + 1)));
+        QCOMPARE(m_service->openConnections(), 3);
+        // The judges' open WebSockets take every place: a fourth connection is not served.
+        const QByteArray page = getRequest(m_service->pagePath(4).toLatin1());
+        QCOMPARE(rawHttp(port(), page), QByteArray());
+        phones[0].socket->close();
+        QVERIFY2(QTest::qWaitFor([&] { return m_service->openConnections() == 2; }, 5000),
+                 "the closed phone's connection was never given back");
+        QCOMPARE(statusOf(rawHttp(port(), page)), 200);
+    }
+
+    void connectionIsCutOffUnlessItsWebSocketIsOpenByTheDeadline_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("cutOff");
+        QTest::newRow("nothing sent") << QByteArray() << true;
+        QTest::newRow("half a head") << QByteArray("GET /j/") << true;
+        // Without "Connection: Upgrade" the server never takes it as a WebSocket, and before it
+        // was handed on and held for good.
+        QTest::newRow("upgrade the server never opens")
+            << QByteArray(
+                   "GET <ws> HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                   "Sec-WebSocket-Version: 13\r\n\r\n")
+            << true;
+        QTest::newRow("open WebSocket")
+            << QByteArray("GET <ws> HTTP/1.1\r\nHost: 127.0.0.1\r\n") + kUpgradeHeaders + "\r\n"
+            << false;
+    }
+    void connectionIsCutOffUnlessItsWebSocketIsOpenByTheDeadline() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, cutOff);
+        JudgeService::Limits limits;
+        limits.headTimeoutMs = 300;
+        m_service->setLimits(limits);
+        bytes.replace("<ws>", (m_service->pagePath(1) + QStringLiteral("/ws")).toLatin1());
+        HeldConnection held;
+        QVERIFY(held.open(port(), bytes));
+        if (cutOff) {
+            QVERIFY2(held.closedByPeer(5000), "the connection outlived the deadline");
+            QVERIFY2(QTest::qWaitFor([&] { return m_service->openConnections() == 0; }, 5000),
+                     "the connection still counted after it closed");
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return m_service->isConnected(1); }, 5000));
+            QVERIFY2(!held.closedByPeer(1500), "an open WebSocket was cut off at the deadline");
+            QCOMPARE(m_service->openConnections(), 1);
+        }
+    }
+
+    void connectionsPerAddressAreLimitedAtAccept() {
+        JudgeService::Limits limits;
+        limits.connectionsPerAddress = 4;
+        limits.headTimeoutMs = 60000;
+        m_service->setLimits(limits);
+        std::array<HeldConnection, 4> slow;
+        for (HeldConnection &held : slow)
+            QVERIFY(held.open(port(), "GET /j/"));
+        QVERIFY(QTest::qWaitFor([&] { return m_service->openConnections() == 4; }, 5000));
+        // One more from the same address is closed at once, long before its head would expire.
+        HeldConnection fifth;
+        QVERIFY(fifth.open(port(), "GET /j/"));
+        QVERIFY2(fifth.closedByPeer(5000), "a fifth connection from one address was held");
+        // Another address is served meanwhile.
+        QCOMPARE(statusOf(rawHttp(port(), getRequest(m_service->pagePath(1).toLatin1()), 5000,
+                                  kOtherAddress)),
+                 200);
+        for (HeldConnection &held : slow)
+            QCOMPARE(held.socket->state(), QAbstractSocket::ConnectedState);
+    }
+
+    void peerHoldingManyConnectionsCannotKeepOthersOut() {
+        JudgeService::Limits limits;
+        limits.connections = 4;
+        limits.headTimeoutMs = 60000;
+        m_service->setLimits(limits);
+        PhoneClient phone;
+        QVERIFY(phone.open(port(), m_service->pagePath(1)));
+        std::array<HeldConnection, 3> slow;
+        for (HeldConnection &held : slow)
+            QVERIFY(held.open(port(), "GET /j/"));
+        QVERIFY(QTest::qWaitFor([&] { return m_service->openConnections() == 4; }, 5000));
+        const QByteArray page = getRequest(m_service->pagePath(2).toLatin1());
+        QCOMPARE(statusOf(rawHttp(port(), page, 5000, kOtherAddress)), 200);
+        QVERIFY2(slow[0].closedByPeer(5000), "the oldest unfinished connection was kept");
+        // A judge's open connection is never the one given up.
+        QVERIFY(m_service->isConnected(1));
+        QVERIFY(!phone.closed);
+    }
+
+    void nothingAfterTheFirstRequestReachesTheServer_data() {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        const QByteArray evil = "Origin: http://evil.example\r\n";
+        QTest::newRow("page behind page") << QByteArray("<page>") << QByteArray("<page>");
+        QTest::newRow("foreign upgrade behind page")
+            << QByteArray("<page>")
+            << "GET <ws> HTTP/1.1\r\nHost: 127.0.0.1\r\n" + evil + kUpgradeHeaders + "\r\n";
+        QTest::newRow("page behind upgrade")
+            << "GET <ws> HTTP/1.1\r\nHost: 127.0.0.1\r\n" + kUpgradeHeaders + "\r\n"
+            << QByteArray("<page>");
+        QTest::newRow("page behind a body")
+            << QByteArray(
+                   "GET <page-path> HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n"
+                   "\r\nabc")
+            << QByteArray("<page>");
+    }
+    void nothingAfterTheFirstRequestReachesTheServer() {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        const QByteArray path = m_service->pagePath(1).toLatin1();
+        QByteArray bytes = first + second;
+        bytes.replace("<page>", getRequest(m_service->pagePath(2).toLatin1()));
+        bytes.replace("<ws>", path + "/ws");
+        bytes.replace("<page-path>", path);
+        HeldConnection held;
+        QVERIFY(held.open(port(), bytes));
+        QVERIFY2(held.closedByPeer(5000), "the connection was kept open");
+        QCOMPARE(statusOf(held.answer), 400);
+        QCOMPARE(held.answer.count("HTTP/1.1 "), 1);
+        QVERIFY(!m_service->isConnected(1));
+    }
+
+    void acceptingResumesAfterRunningOutOfDescriptors() {
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const qsizetype inUse = QDir(QStringLiteral("/proc/self/fd")).count();
+        rlimit low = saved;
+        low.rlim_cur = rlim_t(inUse + 64);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+        QList<int> filler;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            filler.append(fd);
+        auto release = [&] {
+            for (int fd : filler)
+                ::close(fd);
+            filler.clear();
+            setrlimit(RLIMIT_NOFILE, &saved);
+        };
+        // One descriptor for the phone; none is left for the service to accept it with.
+        ::close(filler.takeLast());
+        auto *gate = m_service->findChild<RequestGate *>();
+        QVERIFY(gate);
+        QSignalSpy refused(gate, &QTcpServer::acceptError);
+        QTcpSocket phone;
+        QByteArray answer;
+        connect(&phone, &QTcpSocket::readyRead, this, [&] { answer += phone.readAll(); });
+        phone.connectToHost(QHostAddress::LocalHost, port());
+        const bool ran = QTest::qWaitFor([&] { return !refused.isEmpty(); }, 5000);
+        release();
+        QVERIFY2(ran, "the service never ran out of descriptors in accepting");
+        phone.write(getRequest(m_service->pagePath(1).toLatin1()));
+        QVERIFY2(QTest::qWaitFor([&] { return statusOf(answer) == 200; }, 5000),
+                 "the service stopped accepting for good");
+    }
+
+    void connectionsAreRefusedNearTheLimitOnOpenFiles() {
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit low = saved;
+        low.rlim_cur = rlim_t(QDir(QStringLiteral("/proc/self/fd")).count() + 300);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+        // The phone takes the last descriptor below the mark, the service the first at it.
+        const int mark = int(low.rlim_cur - RequestGate::kDescriptorHeadroom);
+        QList<int> filler;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+            if (fd >= mark - 1) {
+                ::close(fd);
+                break;
+            }
+            filler.append(fd);
+        }
+        const QByteArray page = getRequest(m_service->pagePath(1).toLatin1());
+        const QByteArray nearTheLimit = rawHttp(port(), page);
+        for (int fd : filler)
+            ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &saved);
+        QCOMPARE(nearTheLimit, QByteArray());
+        QCOMPARE(statusOf(rawHttp(port(), page)), 200);
+    }
+
+    void addressesRememberedAreBounded() {
+        JudgeService::Limits limits;
+        limits.addressesTracked = 4;
+        m_service->setLimits(limits);
+        const QByteArray page = getRequest(m_service->pagePath(1).toLatin1());
+        for (int i = 2; i < 12; ++i)
+            QCOMPARE(statusOf(rawHttp(port(), page, 5000,
+                                      QHostAddress(QStringLiteral("127.0.0.%1").arg(i)))),
+                     200);
+        QCOMPARE(m_service->addressesTracked(), 4);
     }
 
     void stoppingClosesEveryPhone() {
