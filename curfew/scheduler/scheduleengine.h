@@ -92,6 +92,10 @@ private:
     qint64 m_seenInputMs = 0;
     bool m_inputSeen = false;
     bool m_idleAdvanceGiven = false;
+    // Whether the current idle period began after the action rather than at an input.
+    bool m_idlePeriodAfterAction = false;
+    // Set while a tick runs.
+    bool m_inTick = false;
 
     // Per task row 0-3: the occurrence last fired and the occurrence last reminded of.
     std::array<qint64, 4> m_firedFor{kNever, kNever, kNever, kNever};
