@@ -66,10 +66,7 @@ CurfewProgram::CurfewProgram() : m_parts(std::make_unique<Parts>()) {
     p.scheduleHost.setEngine(&p.engine);
     p.window.setOsNameSource([] { return DetectOsName(); });
     // Timer2: the schedule engine, from the end of start-up on.
-    p.window.setEngineTick([&p] {
-        p.engine.tick();
-        p.window.setAdvanceSeconds(p.engine.advanceSeconds());
-    });
+    p.window.setEngineTick([&p] { p.engine.tick(); });
     // Timer3: the real-time control, its switches on their tab.
     auto *page = new QVBoxLayout(p.window.realTimePage());
     page->setContentsMargins(0, 0, 0, 0);

@@ -116,6 +116,10 @@ void ScheduleEngine::showNotice(int row, const QString &text) {
 }
 
 void ScheduleEngine::writeLine(int row, const QString &text) {
+    if (!m_rowNote[row].isEmpty()) {
+        m_host.setStatusLine(row, m_rowNote[row]);
+        return;
+    }
     if (!m_notice[row].isEmpty()) {
         if (m_nowMs < m_noticeUntilMs[row])
             return;
@@ -136,6 +140,8 @@ void ScheduleEngine::tick() {
     m_today = now.date();
     m_now = wallSeconds(m_today, now.time());
     m_nowMs = m_clock.nowMs();
+    for (int row = 0; row < 6; ++row)
+        m_rowNote[row] = s.rows[row].note;
 
     if (exceptionTick(s)) {
         m_previousTick = m_now;

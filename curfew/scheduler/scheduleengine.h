@@ -105,6 +105,8 @@ private:
     QString m_taskDateText;
     QDate m_taskDate;
 
+    // Lines that stand in place of a row's countdown for as long as the window says so.
+    std::array<QString, 6> m_rowNote;
     std::array<QString, 6> m_notice;
     std::array<qint64, 6> m_noticeUntilMs{};
 };

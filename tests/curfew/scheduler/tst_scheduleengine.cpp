@@ -191,7 +191,7 @@ void TestScheduleEngine::taskOnceLines() {
     h.at(dt(2016, 3, 9, 13, 1, 40));
     const QStringList hms = time.split(QLatin1Char(':'));
     h.host.snapshot.taskDate = date;
-    h.host.snapshot.rows[0] = TaskRowSettings{ticked, action, {hms[0], hms[1], hms[2]}, {}, {}};
+    h.host.snapshot.rows[0] = TaskRowSettings{ticked, action, {hms[0], hms[1], hms[2]}, {}, {}, {}};
     h.engine.tick();
     h.tickEverySecond(2);  // now 13:01:42
     QCOMPARE(h.host.lines[0], line);
@@ -241,7 +241,7 @@ void TestScheduleEngine::dailyLines() {
     Harness h;
     h.at(dt(2016, 3, 9, 13, 1, 40));
     h.host.snapshot.rows[1] =
-        TaskRowSettings{ticked, action, {"12", "00", "00"}, openPath, closePath};
+        TaskRowSettings{ticked, action, {"12", "00", "00"}, openPath, closePath, {}};
     h.engine.tick();
     QCOMPARE(h.host.lines[1], line);
     QCOMPARE(h.host.caption, QStringLiteral(" 提醒项 　 无"));
@@ -550,7 +550,7 @@ void TestScheduleEngine::taskOnceFiresOnceInItsSecond() {
     Harness h;
     h.host.snapshot.taskDate = QStringLiteral("2016-03-09");
     h.host.snapshot.rows[0] =
-        TaskRowSettings{true, QStringLiteral("断开网络"), {"10", "0", "0"}, {}, {}};
+        TaskRowSettings{true, QStringLiteral("断开网络"), {"10", "0", "0"}, {}, {}, {}};
     h.at(dt(2016, 3, 9, 9, 59, 57));
     h.engine.tick();
     h.tickEverySecond(3);
