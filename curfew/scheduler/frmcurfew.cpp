@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -190,16 +191,16 @@ FrmCurfew::FrmCurfew(ClipPlayer &player, MessageBoxes &boxes, FilePicker &files,
     m_timer1->setInterval(1000);
     m_timer2->setInterval(1000);
     m_timer3->setInterval(1500);
-    connect(m_timer1, &QTimer::timeout, this, &FrmCurfew::clockTick);
+    connect(m_timer1, &QTimer::timeout, this, [this] { runTimerWork([this] { clockTick(); }); });
     // Wiring point of the schedule engine (one tick a second while timing runs).
     connect(m_timer2, &QTimer::timeout, this, [this] {
         if (m_engineTick)
-            m_engineTick();
+            runTimerWork(m_engineTick);
     });
     // Wiring point of the real-time control (every 1.5 s from the start).
     connect(m_timer3, &QTimer::timeout, this, [this] {
         if (m_realTimeTick)
-            m_realTimeTick();
+            runTimerWork(m_realTimeTick);
     });
 
     buildTray(icon);
@@ -207,6 +208,17 @@ FrmCurfew::FrmCurfew(ClipPlayer &player, MessageBoxes &boxes, FilePicker &files,
 }
 
 FrmCurfew::~FrmCurfew() = default;
+
+void FrmCurfew::runTimerWork(const std::function<void()> &work) {
+    // A reminder or an action may run a nested event loop (a box, a wait for a reply) in which
+    // the timers fire again. No tick starts inside another one; a tick due meanwhile is dropped,
+    // as one due during a hold is, and the next one comes a second later.
+    if (m_timerWorkRunning)
+        return;
+    m_timerWorkRunning = true;
+    const auto done = qScopeGuard([this] { m_timerWorkRunning = false; });
+    work();
+}
 
 QLineEdit *FrmCurfew::makeTimeField(QWidget *parent, int n, const QString &design,
                                     const QString &tip, const QString &accessible) {

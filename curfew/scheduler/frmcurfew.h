@@ -156,6 +156,7 @@ private:
     void hideMoveInfo();
     void showClockTexts();
     QDateTime now() const;
+    void runTimerWork(const std::function<void()> &work);
 
     ClipPlayer &m_player;
     MessageBoxes &m_boxes;
@@ -173,6 +174,7 @@ private:
     QString m_openFilePath[7];
     QString m_closeProgramPath[7];
     QString m_rowNote[6];
+    bool m_timerWorkRunning = false;
 
     std::function<void()> m_engineTick;
     std::function<void()> m_realTimeTick;

@@ -10,6 +10,7 @@
 #include "curfewrig.h"
 #include "mock/fakeidletimesource.h"
 #include "mock/fakesystemservices.h"
+#include "shared/desktop/traypresence.h"
 
 // The schedule engine and the task actions running in the real window, over fake clocks, clips
 // and system services.
@@ -58,6 +59,7 @@ private slots:
     void exceptionsComeFromTheClock();
     void unknownStoredActionNeverRuns_data();
     void unknownStoredActionNeverRuns();
+    void noTimerWorkStartsInsideATick();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -183,6 +185,28 @@ void TestWindowScheduleHost::unknownStoredActionNeverRuns() {
     rig.tickAt(due.addSecs(2));
     QCOMPARE(rig.line(row),
              QStringLiteral("若钩选此项，则再过 23 小时 59 分 58 秒，执行“定时提醒”任务。"));
+}
+
+// A nested event loop inside a tick (a box, a wait for a reply) lets the timers fire: none of
+// them starts its work inside the running tick; the clock's exit request is taken afterwards.
+void TestWindowScheduleHost::noTimerWorkStartsInsideATick() {
+    WiredRig rig(m_dir->path());
+    rig.setTask(1, QStringLiteral("定时提醒"), "10", "12", "0");
+    rig.wall.time.setTime(QTime(10, 12, 0));
+    bool nested = false;
+    int quitsInside = -1;
+    rig.waiter.onHold = [&](qint64) {
+        if (nested)
+            return;
+        nested = true;
+        rig.window.tray()->requestExit();
+        QTest::qWait(2500);  // Timer1 and Timer2 fall due meanwhile
+        quitsInside = rig.quitCount;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(nested, "Timer2's tick never reached the blink of task 2", 10000);
+    QCOMPARE(quitsInside, 0);
+    QCOMPARE(rig.openedClips().count(kAppDir + "2.wav"), 1);
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.quitCount > 0, "the exit request was never taken", 10000);
 }
 
 QTEST_MAIN(TestWindowScheduleHost)
