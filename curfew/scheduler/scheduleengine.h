@@ -18,8 +18,9 @@ class WallClock;
 //
 // Tasks 1-4 fire in the tick of their due second. When the program was held over that second (a
 // reminder clip, a blink, a timer tick skipped, a short suspend) they fire at the next tick, once,
-// as long as the due second lies no more than a minute back; a machine that wakes hours later
-// does not run the day's old tasks. Each advance reminder is given once per occurrence.
+// as long as the due second lies no more than a minute back (the previous day's, when the hold ran
+// past midnight); a machine that wakes hours later does not run the day's old tasks. Each advance
+// reminder is given once per occurrence. A tick never runs inside another one.
 class ScheduleEngine {
 public:
     // Seconds back over which a missed due second of tasks 1-4 is still fired.
