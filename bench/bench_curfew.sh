@@ -5,8 +5,8 @@
 # the given minutes (default 10) it prints the CPU seconds each used and its resident memory, and
 # Curfew's figures as ratios of KShutdown's (target: ≤ 1 on both).
 # Usage: bench/bench_curfew.sh [minutes] [build folder]
-# Needs: Xvfb, openbox, dbus, pulseaudio, sqlite3, bc, kshutdown (Debian packages of the same
-# names).
+# Needs: Xvfb, openbox, dbus, pulseaudio, sqlite3, bc, kshutdown, python3-dbusmock (Debian
+# packages of the same names).
 set -euo pipefail
 minutes="${1:-10}"
 build="${2:-build}"
@@ -52,9 +52,30 @@ for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 
 export QT_LOGGING_RULES="qt.multimedia*=false" LANG=C.UTF-8
 export BENCH_WORK="$work" BENCH_MINUTES="$minutes"
+# Private buses only: the session bus of dbus-run-session stands in for the system bus too, with
+# python-dbusmock doubles of logind and NetworkManager on it. The default tasks shut the computer
+# down at 12:00, 18:00 and 23:45; here that reaches the double, never the machine.
 dbus-run-session -- bash -c '
 set -euo pipefail
 work="$BENCH_WORK"
+export DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"
+doubles=()
+stop_doubles() { for p in "${doubles[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap stop_doubles EXIT
+for template in logind networkmanager; do
+    /usr/bin/python3 -m dbusmock --session --template "$template" >/dev/null 2>&1 &
+    doubles+=($!)
+done
+for name in org.freedesktop.login1 org.freedesktop.NetworkManager; do
+    for _ in $(seq 200); do
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+            org.freedesktop.DBus.GetNameOwner "string:$name" >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.GetNameOwner "string:$name" >/dev/null 2>&1 ||
+        { echo "the $name double did not come up; not starting Curfew" >&2; exit 1; }
+done
 # The first start writes the default tasks; then every chime is switched on in the store.
 "$work/bin/Curfew" >/dev/null 2>&1 &
 first=$!

@@ -31,7 +31,7 @@ int main(int argc, char **argv) {
     }
     form.rows[0].action = QStringLiteral("定时提醒");
     form.dateText = shortDateText(now.date().addDays(1));
-    form.rows[4] = {true, QStringLiteral("实时报时"), "1", "15", "0", {}, {}, {}};
+    form.rows[4] = {true, QStringLiteral("实时报时"), "1", "15", "0", {}, {}, {}, {}};
     form.rows[5].minute = QStringLiteral("30");
     form.rows[5].second = QStringLiteral("0");
     form.reminderTicked = true;

@@ -10,6 +10,7 @@
 #include "curfew/actions/realtimecontrol.h"
 #include "curfew/actions/realtimecontroltab.h"
 #include "curfew/scheduler/frmcurfew.h"
+#include "curfew/scheduler/nonblockingmessageboxes.h"
 #include "curfew/scheduler/scheduleengine.h"
 #include "curfew/scheduler/windowschedulehost.h"
 #include "shared/audio/clipplayer.h"
@@ -44,7 +45,10 @@ struct CurfewProgram::Parts {
     EventHoldWaiter waiter;
     QtMessageBoxes boxes{QStringLiteral("晷衡定时任务子系统")};
     QtFilePicker files;
-    ClipPlayer player{ClipPlayer::Variant::JuryCurfew, wavePlayer, clock, waiter, boxes};
+    // A clip that cannot play is reported in a box that does not hold the program: the schedule
+    // and the action of a task never wait behind it.
+    NonBlockingMessageBoxes clipBoxes{QStringLiteral("晷衡定时任务子系统"), boxes};
+    ClipPlayer player{ClipPlayer::Variant::JuryCurfew, wavePlayer, clock, waiter, clipBoxes};
     FrmCurfew window{player,
                      boxes,
                      files,
@@ -62,14 +66,12 @@ struct CurfewProgram::Parts {
 CurfewProgram::CurfewProgram() : m_parts(std::make_unique<Parts>()) {
     QApplication::setWindowIcon(m_parts->window.windowIcon());
     m_parts->boxes.setOwner(&m_parts->window);
+    m_parts->clipBoxes.setOwner(&m_parts->window);
     Parts &p = *m_parts;
     p.scheduleHost.setEngine(&p.engine);
     p.window.setOsNameSource([] { return DetectOsName(); });
     // Timer2: the schedule engine, from the end of start-up on.
-    p.window.setEngineTick([&p] {
-        p.engine.tick();
-        p.window.setAdvanceSeconds(p.engine.advanceSeconds());
-    });
+    p.window.setEngineTick([&p] { p.engine.tick(); });
     // Timer3: the real-time control, its switches on their tab.
     auto *page = new QVBoxLayout(p.window.realTimePage());
     page->setContentsMargins(0, 0, 0, 0);

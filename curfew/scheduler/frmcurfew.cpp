@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -190,16 +191,16 @@ FrmCurfew::FrmCurfew(ClipPlayer &player, MessageBoxes &boxes, FilePicker &files,
     m_timer1->setInterval(1000);
     m_timer2->setInterval(1000);
     m_timer3->setInterval(1500);
-    connect(m_timer1, &QTimer::timeout, this, &FrmCurfew::clockTick);
+    connect(m_timer1, &QTimer::timeout, this, [this] { runTimerWork([this] { clockTick(); }); });
     // Wiring point of the schedule engine (one tick a second while timing runs).
     connect(m_timer2, &QTimer::timeout, this, [this] {
         if (m_engineTick)
-            m_engineTick();
+            runTimerWork(m_engineTick);
     });
     // Wiring point of the real-time control (every 1.5 s from the start).
     connect(m_timer3, &QTimer::timeout, this, [this] {
         if (m_realTimeTick)
-            m_realTimeTick();
+            runTimerWork(m_realTimeTick);
     });
 
     buildTray(icon);
@@ -207,6 +208,17 @@ FrmCurfew::FrmCurfew(ClipPlayer &player, MessageBoxes &boxes, FilePicker &files,
 }
 
 FrmCurfew::~FrmCurfew() = default;
+
+void FrmCurfew::runTimerWork(const std::function<void()> &work) {
+    // A reminder or an action may run a nested event loop (a box, a wait for a reply) in which
+    // the timers fire again. No tick starts inside another one; a tick due meanwhile is dropped,
+    // as one due during a hold is, and the next one comes a second later.
+    if (m_timerWorkRunning)
+        return;
+    m_timerWorkRunning = true;
+    const auto done = qScopeGuard([this] { m_timerWorkRunning = false; });
+    work();
+}
 
 QLineEdit *FrmCurfew::makeTimeField(QWidget *parent, int n, const QString &design,
                                     const QString &tip, const QString &accessible) {
@@ -253,6 +265,11 @@ void FrmCurfew::buildTaskTab(QWidget *page) {
         check->setObjectName(QStringLiteral("Check1_%1").arg(row));
         check->setFont(bold);
         m_check1[row] = check;
+        // Ticking the row is the user's word for the action it shows.
+        connect(check, &QCheckBox::toggled, this, [this, row](bool on) {
+            if (on)
+                m_rowNote[row].clear();
+        });
         auto *label = new SentenceLabel(QString::fromUtf8(rowLayout.sentence), page);
         label->setObjectName(QStringLiteral("Label1_%1").arg(row));
         QList<QWidget *> gaps;
@@ -602,6 +619,7 @@ void FrmCurfew::resetControls() {
     for (int row = 0; row < 6; ++row) {
         m_combo1[row]->setCurrentText(QStringLiteral("关闭电脑"));
         m_check1[row]->setChecked(false);
+        m_rowNote[row].clear();
     }
     m_combo1[0]->setCurrentText(QStringLiteral("断开网络"));
     m_combo1[5]->setCurrentText(QStringLiteral("锁定电脑"));
@@ -692,6 +710,7 @@ TaskFormState FrmCurfew::formState() const {
         r.openPath = m_openFilePath[row];
         r.closePath = m_closeProgramPath[row];
         r.statusLine = m_text2[row]->text();
+        r.note = m_rowNote[row];
     }
     s.dateText = m_text90->text();
     s.reminderTicked = m_check1[6]->isChecked();
@@ -699,7 +718,6 @@ TaskFormState FrmCurfew::formState() const {
     s.advanceSecondsText = m_text1[61]->text();
     s.clipPath = m_text2[6]->text();
     s.reminderMode = reminderMode();
-    s.advanceSeconds = m_advanceSeconds;
     for (int i = 0; i < 3; ++i)
         s.chimes[i] = m_check1[8 + i]->isChecked();
     for (int i = 0; i < 7; ++i)
@@ -727,6 +745,7 @@ void FrmCurfew::applyFormState(const TaskFormState &s) {
         m_openFilePath[row] = r.openPath;
         m_closeProgramPath[row] = r.closePath;
         m_text2[row]->setText(r.statusLine);
+        m_rowNote[row] = r.note;
     }
     m_text90->setText(s.dateText);
     m_check1[6]->setChecked(s.reminderTicked);
@@ -734,7 +753,6 @@ void FrmCurfew::applyFormState(const TaskFormState &s) {
     m_text1[61]->setText(s.advanceSecondsText);
     m_text2[6]->setText(s.clipPath);
     m_option1[qBound(0, s.reminderMode, 2)]->setChecked(true);
-    m_advanceSeconds = s.advanceSeconds;
     for (int i = 0; i < 3; ++i)
         m_check1[8 + i]->setChecked(s.chimes[i]);
     for (int i = 0; i < 7; ++i)
@@ -769,6 +787,9 @@ int FrmCurfew::advanceMinutes() const {
 }
 int FrmCurfew::advanceSecondsField() const {
     return m_text1[61]->text().toInt();
+}
+QString FrmCurfew::rowNote(int row) const {
+    return row >= 0 && row < 6 ? m_rowNote[row] : QString();
 }
 QString FrmCurfew::statusLine(int row) const {
     return row >= 0 && row < 7 ? m_text2[row]->text() : QString();
@@ -869,6 +890,7 @@ void FrmCurfew::storeSettings() {
 }
 
 void FrmCurfew::actionChosen(int row) {
+    m_rowNote[row].clear();
     const QString action = m_combo1[row]->currentText();
     m_text2[row]->setText(statusLineFor(action, m_openFilePath[row], m_closeProgramPath[row]));
     if (action == kOpenFileAction)

@@ -67,9 +67,9 @@ public:
     QDate taskDate() const;              // Text90 read as a date (invalid when it is none)
     int advanceMinutes() const;          // Text1(60)
     int advanceSecondsField() const;     // Text1(61)
-    int AdvanceSeconds() const { return m_advanceSeconds; }
-    void setAdvanceSeconds(int seconds) { m_advanceSeconds = seconds; }
-    QString statusLine(int row) const;  // Text2(row)
+    QString statusLine(int row) const;   // Text2(row)
+    // Why a row stands aside, shown in place of its countdown (empty when it does not).
+    QString rowNote(int row) const;
     void setStatusLine(int row, const QString &text);
     QString OpenFilePath(int row) const;  // row 0-6
     QString CloseProgramPath(int row) const;
@@ -156,6 +156,7 @@ private:
     void hideMoveInfo();
     void showClockTexts();
     QDateTime now() const;
+    void runTimerWork(const std::function<void()> &work);
 
     ClipPlayer &m_player;
     MessageBoxes &m_boxes;
@@ -167,12 +168,13 @@ private:
     bool m_firstRun = false;
     bool m_weekdayException = false;
     bool m_dayException = false;
-    int m_advanceSeconds = 0;
     QString m_reminderClip;
     QString m_osName;
     QStringList m_clockTexts;  // date, time and weekday of the last tick
     QString m_openFilePath[7];
     QString m_closeProgramPath[7];
+    QString m_rowNote[6];
+    bool m_timerWorkRunning = false;
 
     std::function<void()> m_engineTick;
     std::function<void()> m_realTimeTick;

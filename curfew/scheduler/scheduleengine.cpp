@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QLocale>
+#include <QScopeGuard>
 
 #include "curfew/actions/idletimesource.h"
 #include "shared/audio/monotonicclock.h"
@@ -115,6 +116,10 @@ void ScheduleEngine::showNotice(int row, const QString &text) {
 }
 
 void ScheduleEngine::writeLine(int row, const QString &text) {
+    if (!m_rowNote[row].isEmpty()) {
+        m_host.setStatusLine(row, m_rowNote[row]);
+        return;
+    }
     if (!m_notice[row].isEmpty()) {
         if (m_nowMs < m_noticeUntilMs[row])
             return;
@@ -124,11 +129,19 @@ void ScheduleEngine::writeLine(int row, const QString &text) {
 }
 
 void ScheduleEngine::tick() {
+    // A reminder or an action may run a nested event loop in which the timer ticks again; that
+    // tick would share this one's state, so it is dropped like any tick due during a hold.
+    if (m_inTick)
+        return;
+    m_inTick = true;
+    const auto done = qScopeGuard([this] { m_inTick = false; });
     const TaskSnapshot s = m_host.readSnapshot();
     const QDateTime now = m_wallClock.now();
     m_today = now.date();
     m_now = wallSeconds(m_today, now.time());
     m_nowMs = m_clock.nowMs();
+    for (int row = 0; row < 6; ++row)
+        m_rowNote[row] = s.rows[row].note;
 
     if (exceptionTick(s)) {
         m_previousTick = m_now;
@@ -257,6 +270,10 @@ void ScheduleEngine::runDailyTask(const TaskSnapshot &s, int rowIndex) {
     writeLine(rowIndex, tickedForm(line));
     if (std::abs(u - m_advanceSeconds) <= 1)
         markReminderDue(rowIndex, due);
+    // A hold that ran past midnight leaves the previous day's occurrence behind.
+    const qint64 yesterday = due - 86400;
+    if (missedSincePreviousTick(yesterday))
+        fire(rowIndex, yesterday);
     if (u == 0 || missedSincePreviousTick(due))
         fire(rowIndex, due);
 }
@@ -278,7 +295,10 @@ void ScheduleEngine::runRepeatingTask(const TaskSnapshot &s) {
         ++m_relativeCounter;
 
     const qint64 r = qint64(v) - m_relativeCounter;
-    const QString line = countdownLine(r, row.action) + targetSuffix(row);
+    // Past the interval (0:0:0, or one lowered below the count) the next tick restarts the count
+    // and, for 0:0:0, fires: one second to go, never a negative count.
+    const qint64 shown = r < 0 ? 1 : r;
+    const QString line = countdownLine(shown, row.action) + targetSuffix(row);
     if (!row.ticked) {
         writeLine(4, line);
         return;
@@ -297,19 +317,23 @@ void ScheduleEngine::runIdleTask(const TaskSnapshot &s) {
                          QStringLiteral(" 系统，本软件暂不支持此项功能。"));
         return;
     }
+    // The idle time and the clock are read at one moment: other tasks may have held the program
+    // since the tick began, and that hold is no input.
     qint64 idleMs = 0;
+    const qint64 nowMs = m_clock.nowMs();
     if (!m_idle.idleMs(&idleMs)) {
         writeLine(5,
                   QStringLiteral("当前桌面无法检测键盘、鼠标的空闲时间，本软件暂不支持此项功能。"));
         return;
     }
     const QString minutesText = row.fields[0];
-    const qint64 lastInput = m_nowMs - idleMs;
+    const qint64 lastInput = nowMs - idleMs;
     if (!m_inputSeen || std::llabs(lastInput - m_seenInputMs) > kInputJitterMs) {
         m_inputSeen = true;
         m_seenInputMs = lastInput;
-        m_idleStartMs = m_clock.nowMs();
+        m_idleStartMs = nowMs;
         m_idleAdvanceGiven = false;
+        m_idlePeriodAfterAction = false;
         writeLine(5, (row.ticked ? QStringLiteral("若键盘、鼠标同时在 ")
                                  : QStringLiteral("若钩选此项，且键盘、鼠标同时在 ")) +
                          minutesText + QStringLiteral(" 分钟内无动作，则执行") +
@@ -320,12 +344,16 @@ void ScheduleEngine::runIdleTask(const TaskSnapshot &s) {
     int l = 0, a = 0;
     if (!readInt(minutesText, &l) || !readInt(s.advanceMinutes, &a))
         return;
-    const qint64 e = m_nowMs - m_idleStartMs;
+    const qint64 e = nowMs - m_idleStartMs;
     const qint64 es = e / 1000;
 
     // The advance reminder comes once per idle period, at the first tick that reaches its moment.
+    // When that moment is the very start of idleness (advance minutes not below the idle
+    // minutes), every short pause would bring it: then it is given only in a period that began
+    // without input, the one after the action when no one came back.
+    const bool momentAtStart = l - a <= 0;
     if (row.ticked && s.advanceOn && !m_idleAdvanceGiven && es >= qint64(l - a) * 60 &&
-        es < qint64(l) * 60) {
+        es < qint64(l) * 60 && (!momentAtStart || m_idlePeriodAfterAction)) {
         m_idleAdvanceGiven = true;
         m_host.setReminderCaption(taskCaption(5));
         m_reminderClip = taskClip(5);
@@ -341,6 +369,7 @@ void ScheduleEngine::runIdleTask(const TaskSnapshot &s) {
             m_host.executeTask(5);
             m_idleStartMs = m_clock.nowMs();
             m_idleAdvanceGiven = false;
+            m_idlePeriodAfterAction = true;
         }
         return;
     }

@@ -18,8 +18,9 @@ class WallClock;
 //
 // Tasks 1-4 fire in the tick of their due second. When the program was held over that second (a
 // reminder clip, a blink, a timer tick skipped, a short suspend) they fire at the next tick, once,
-// as long as the due second lies no more than a minute back; a machine that wakes hours later
-// does not run the day's old tasks. Each advance reminder is given once per occurrence.
+// as long as the due second lies no more than a minute back (the previous day's, when the hold ran
+// past midnight); a machine that wakes hours later does not run the day's old tasks. Each advance
+// reminder is given once per occurrence. A tick never runs inside another one.
 class ScheduleEngine {
 public:
     // Seconds back over which a missed due second of tasks 1-4 is still fired.
@@ -92,6 +93,10 @@ private:
     qint64 m_seenInputMs = 0;
     bool m_inputSeen = false;
     bool m_idleAdvanceGiven = false;
+    // Whether the current idle period began after the action rather than at an input.
+    bool m_idlePeriodAfterAction = false;
+    // Set while a tick runs.
+    bool m_inTick = false;
 
     // Per task row 0-3: the occurrence last fired and the occurrence last reminded of.
     std::array<qint64, 4> m_firedFor{kNever, kNever, kNever, kNever};
@@ -101,6 +106,8 @@ private:
     QString m_taskDateText;
     QDate m_taskDate;
 
+    // Lines that stand in place of a row's countdown for as long as the window says so.
+    std::array<QString, 6> m_rowNote;
     std::array<QString, 6> m_notice;
     std::array<qint64, 6> m_noticeUntilMs{};
 };

@@ -25,6 +25,11 @@ QString statusLineFor(const QString &action, const QString &openPath, const QStr
     return line;
 }
 
+QString unknownActionNote(const QString &storedAction) {
+    return QStringLiteral("存储的操作“") + storedAction +
+           QStringLiteral("”不是可选的操作，此项未钩选；请选择操作后再钩选。");
+}
+
 QLocale dateLocale() {
     const QLocale system = QLocale::system();
     return system.language() == QLocale::Chinese ? system

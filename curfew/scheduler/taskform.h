@@ -26,7 +26,13 @@ struct TaskRowState {
     QString openPath;
     QString closePath;
     QString statusLine;
+    // Why the row stands aside (a stored action that is not in the list); shown in its line in
+    // place of the countdown until the user chooses an action or ticks the row.
+    QString note;
 };
+
+// The line of a row whose stored action is not one of the list's.
+QString unknownActionNote(const QString &storedAction);
 
 // What the task tab shows, as the store reads and writes it.
 struct TaskFormState {
@@ -36,8 +42,7 @@ struct TaskFormState {
     QString advanceMinutes;
     QString advanceSecondsText;
     QString clipPath;
-    int reminderMode = 2;  // 0 voice, 1 window blinking, 2 both
-    int advanceSeconds = 0;
+    int reminderMode = 2;   // 0 voice, 1 window blinking, 2 both
     bool chimes[3] = {};    // hourly, half-hourly, quarter-hourly
     bool weekdays[7] = {};  // Monday first
     QString dayExceptions[4];

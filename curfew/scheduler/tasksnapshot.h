@@ -15,6 +15,8 @@ struct TaskRowSettings {
     std::array<QString, 3> fields;
     QString openFilePath;
     QString closeProgramPath;
+    // A line that stands in place of the row's countdown (a stored action that is unknown).
+    QString note;
 };
 
 // Everything the schedule engine reads from the window in one tick. The window builds it from its

@@ -272,7 +272,6 @@ void TaskStore::loadRows(TableRowSet &rows, TaskFormState &form) {
         } else if (row == 6) {
             const int minutes = time.toDateTime().time().minute();
             form.advanceMinutes = QString::number(minutes);
-            form.advanceSeconds = minutes * 60;
             form.clipPath = field(kOpenFile).toString();
             const int mode = modes.indexOf(field(kAction).toString());
             form.reminderMode = mode < 0 ? 0 : mode;
@@ -298,8 +297,17 @@ void TaskStore::loadRows(TableRowSet &rows, TaskFormState &form) {
             continue;
         }
         TaskRowState &r = form.rows[row];
-        r.ticked = true;
         r.action = field(kAction).toString();
+        // An action the list does not have never turns into another one: the row stays
+        // unticked and its line says why.
+        if (!taskActionNames().contains(r.action)) {
+            r.ticked = false;
+            r.note = unknownActionNote(r.action);
+            r.statusLine = r.note;
+            continue;
+        }
+        r.ticked = true;
+        r.note.clear();
         const QVariant open = field(kOpenFile);
         if (!open.isNull())
             r.openPath = open.toString() == kOpenPlaceholder ? QString() : open.toString();

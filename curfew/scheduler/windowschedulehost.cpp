@@ -30,6 +30,7 @@ TaskSnapshot WindowScheduleHost::readSnapshot() {
         }
         r.openFilePath = m_window.OpenFilePath(row);
         r.closeProgramPath = m_window.CloseProgramPath(row);
+        r.note = m_window.rowNote(row);
     }
     // The date box as the window reads it (the short date format it writes), else its text.
     const QDate date = m_window.taskDate();

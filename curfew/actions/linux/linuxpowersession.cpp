@@ -1,6 +1,11 @@
 #include "linuxpowersession.h"
 
+#include <QDBusObjectPath>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
+
+#include <unistd.h>
 
 #include "dbuscall.h"
 
@@ -40,18 +45,60 @@ ActionOutcome LinuxPowerSession::reboot() {
     return callLogind(QStringLiteral("Reboot"), {false});
 }
 
+QString LinuxPowerSession::ownSessionPath() {
+    const QString id = ownSessionId();
+    const QDBusMessage reply =
+        id.isEmpty() ? dbuscall::call(m_system, kLogind, kLogindPath, kLogindManager,
+                                      QStringLiteral("GetSessionByPID"), {uint(::getpid())})
+                     : dbuscall::call(m_system, kLogind, kLogindPath, kLogindManager,
+                                      QStringLiteral("GetSession"), {id});
+    if (dbuscall::failed(reply) || reply.arguments().isEmpty())
+        return QString();
+    const QVariant path = reply.arguments().first();
+    return path.canConvert<QDBusObjectPath>() ? path.value<QDBusObjectPath>().path()
+                                              : path.toString();
+}
+
+bool LinuxPowerSession::sessionLocked(const QString &path) {
+    const QVariant hint = dbuscall::property(m_system, kLogind, path,
+                                             QStringLiteral("org.freedesktop.login1.Session"),
+                                             QStringLiteral("LockedHint"));
+    return hint.isValid() && hint.toBool();
+}
+
 ActionOutcome LinuxPowerSession::lock() {
-    const QString saver = QStringLiteral("org.freedesktop.ScreenSaver");
-    if (dbuscall::hasOwner(m_session, saver)) {
-        const QDBusMessage reply =
-            dbuscall::call(m_session, saver, QStringLiteral("/org/freedesktop/ScreenSaver"), saver,
-                           QStringLiteral("Lock"));
+    // A lock counts as done only when a service took it: a screen saver that is on the bus and
+    // answered without an error, or, through logind, a locker that marked the session locked.
+    struct Saver {
+        const char *service, *path;
+    };
+    const Saver savers[] = {
+        {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
+        {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"},  // gnome-shell's own
+    };
+    for (const Saver &s : savers) {
+        const QString service = QString::fromLatin1(s.service);
+        if (!dbuscall::hasOwner(m_session, service))
+            continue;
+        const QDBusMessage reply = dbuscall::call(m_session, service, QString::fromLatin1(s.path),
+                                                  service, QStringLiteral("Lock"));
         if (!dbuscall::failed(reply))
             return ActionOutcome::done();
     }
-    // logind only passes the request on to the desktop's locker.
-    if (callLogind(QStringLiteral("LockSession"), {ownSessionId()}).ok)
-        return ActionOutcome::done();
+
+    // logind only signals the session's locker and answers whether or not one listens; the
+    // locker shows that it locked by setting the session's LockedHint.
+    const QString session = ownSessionPath();
+    if (!session.isEmpty() && callLogind(QStringLiteral("LockSession"), {ownSessionId()}).ok) {
+        const QDeadlineTimer deadline(kLockerAnswerMs);
+        for (;;) {
+            if (sessionLocked(session))
+                return ActionOutcome::done();
+            if (deadline.hasExpired())
+                break;
+            QThread::msleep(100);
+        }
+    }
 
     QProcess process;
     process.start(m_lockCommand.value(0), m_lockCommand.mid(1));

@@ -33,6 +33,12 @@ const Double kLogindDouble{
     kLogind, kLogindPath, "org.freedesktop.login1.Manager", {"--template", "logind"}};
 const Double kNmDouble{kNm, kNmPath, kNm, {"--template", "networkmanager"}};
 const Double kSaverDouble{kSaver, kSaverPath, kSaver, {kSaver, kSaverPath, kSaver}};
+// gnome-shell's own screen saver service.
+const Double kGnomeSaverDouble{
+    "org.gnome.ScreenSaver",
+    "/org/gnome/ScreenSaver",
+    "org.gnome.ScreenSaver",
+    {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver"}};
 const Double kGnomeDouble{
     "org.gnome.SessionManager",
     "/org/gnome/SessionManager",
@@ -204,41 +210,88 @@ void TestLinuxServices::refusalsAreReported() {
 }
 
 void TestLinuxServices::lockTriesScreenSaverThenLogindThenCommand_data() {
-    QTest::addColumn<bool>("saver");
-    QTest::addColumn<bool>("logind");
-    QTest::addColumn<QStringList>("saverCalls");
+    // How each road answers: "" absent, "ok" takes the lock, "refuses" answers with an error;
+    // for logind "locker" (a locker marks the session locked) or "no locker" (nobody listens).
+    QTest::addColumn<QString>("freedesktop");
+    QTest::addColumn<QString>("gnome");
+    QTest::addColumn<QString>("logind");
+    QTest::addColumn<bool>("commandWorks");
+    QTest::addColumn<QStringList>("freedesktopCalls");
+    QTest::addColumn<QStringList>("gnomeCalls");
     QTest::addColumn<QStringList>("logindCalls");
     QTest::addColumn<bool>("commandRun");
-    QTest::newRow("screen saver") << true << true << QStringList{"Lock()"} << QStringList()
-                                  << false;
-    QTest::newRow("screen saver refuses")
-        << true << true << QStringList{"Lock()"} << QStringList{"LockSession(c7)"} << false;
-    QTest::newRow("logind") << false << true << QStringList() << QStringList{"LockSession(c7)"}
-                            << false;
-    QTest::newRow("command") << false << false << QStringList() << QStringList() << true;
+    QTest::addColumn<bool>("locked");
+    const QStringList lock{"Lock()"};
+    const QStringList none;
+    const QStringList logind{"GetSession(c7)", "LockSession(c7)"};
+    QTest::newRow("freedesktop screen saver")
+        << "ok"
+        << "ok"
+        << "locker" << true << lock << none << none << false << true;
+    QTest::newRow("gnome-shell") << ""
+                                 << "ok"
+                                 << "locker" << true << none << lock << none << false << true;
+    QTest::newRow("freedesktop refuses, gnome-shell takes it")
+        << "refuses"
+        << "ok"
+        << "locker" << true << lock << lock << none << false << true;
+    QTest::newRow("both refuse, logind's locker takes it")
+        << "refuses"
+        << "refuses"
+        << "locker" << true << lock << lock << logind << false << true;
+    QTest::newRow("logind") << ""
+                            << ""
+                            << "locker" << true << none << none << logind << false << true;
+    QTest::newRow("logind without a locker")
+        << ""
+        << ""
+        << "no locker" << true << none << none << logind << true << true;
+    QTest::newRow("command") << ""
+                             << ""
+                             << "" << true << none << none << none << true << true;
+    QTest::newRow("nothing takes it")
+        << ""
+        << "refuses"
+        << "no locker" << false << none << lock << logind << true << false;
 }
 
 void TestLinuxServices::lockTriesScreenSaverThenLogindThenCommand() {
-    QFETCH(bool, saver);
-    QFETCH(bool, logind);
-    QFETCH(QStringList, saverCalls);
+    QFETCH(QString, freedesktop);
+    QFETCH(QString, gnome);
+    QFETCH(QString, logind);
+    QFETCH(bool, commandWorks);
+    QFETCH(QStringList, freedesktopCalls);
+    QFETCH(QStringList, gnomeCalls);
     QFETCH(QStringList, logindCalls);
     QFETCH(bool, commandRun);
-    if (saver) {
-        start(kSaverDouble);
-        addMethod(kSaverDouble, kSaver, "Lock", "", "",
-                  logindCalls.isEmpty() ? "''"
-                                        : "\"raise dbus.exceptions.DBusException('no locker', "
-                                          "name='org.freedesktop.DBus.Error.NotSupported')\"");
+    QFETCH(bool, locked);
+    const QString refuse = QStringLiteral(
+        "\"raise dbus.exceptions.DBusException('no locker', "
+        "name='org.freedesktop.DBus.Error.NotSupported')\"");
+    for (auto [answer, d] : {std::pair{freedesktop, &kSaverDouble}, {gnome, &kGnomeSaverDouble}}) {
+        if (answer.isEmpty())
+            continue;
+        start(*d);
+        addMethod(*d, d->interface, "Lock", "", "", answer == "ok" ? "''" : refuse);
     }
-    if (logind)
+    if (!logind.isEmpty()) {
         start(kLogindDouble);
+        python(kLogindDouble, "mock.AddSession('c7', 'seat0', dbus.UInt32(1000), 'u', True)\n");
+        if (logind == "locker")
+            addMethod(kLogindDouble, kLogindDouble.interface, "LockSession", "s", "",
+                      "\"objects['/org/freedesktop/login1/session/' + args[0]].UpdateProperties("
+                      "'org.freedesktop.login1.Session', {'LockedHint': dbus.Boolean(True)})\"");
+        python(kLogindDouble, "mock.ClearCalls()\n");
+    }
     // A stand-in for xdg-screensaver that writes down how it was called.
     const QString marker = m_dir.filePath(QStringLiteral("locked"));
     const QString script = m_dir.filePath(QStringLiteral("locker.sh"));
     QFile f(script);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(marker).toUtf8());
+    f.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\nexit %2\n")
+                .arg(marker)
+                .arg(commandWorks ? 0 : 3)
+                .toUtf8());
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::remove(marker);
@@ -246,10 +299,15 @@ void TestLinuxServices::lockTriesScreenSaverThenLogindThenCommand() {
     // The private bus serves as both the system and the session bus here.
     LinuxPowerSession power(QDBusConnection::sessionBus(), QDBusConnection::sessionBus(),
                             {script, "lock"});
-    QVERIFY(power.lock().ok);
-    if (saver)
-        QCOMPARE(calls(kSaverDouble), saverCalls);
-    if (logind)
+    const ActionOutcome outcome = power.lock();
+    QCOMPARE(outcome.ok, locked);
+    if (!locked)
+        QCOMPARE(outcome.reason, QStringLiteral("没有找到可以锁定屏幕的桌面服务"));
+    if (!freedesktop.isEmpty())
+        QCOMPARE(calls(kSaverDouble), freedesktopCalls);
+    if (!gnome.isEmpty())
+        QCOMPARE(calls(kGnomeSaverDouble), gnomeCalls);
+    if (!logind.isEmpty())
         QCOMPARE(calls(kLogindDouble), logindCalls);
     QCOMPARE(QFile::exists(marker), commandRun);
     if (commandRun) {

@@ -35,7 +35,7 @@ private slots:
     void idleTaskFollowsTheDesktop() {
         RecordingScheduleHost host;
         host.snapshot.rows[5] =
-            TaskRowSettings{true, QStringLiteral("锁定电脑"), {"10", "0", ""}, {}, {}};
+            TaskRowSettings{true, QStringLiteral("锁定电脑"), {"10", "0", ""}, {}, {}, {}};
         host.snapshot.advanceMinutes = QStringLiteral("3");
         FakeWallClock wall;
         SteadyClock clock;

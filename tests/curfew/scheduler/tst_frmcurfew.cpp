@@ -90,7 +90,6 @@ void TestFrmCurfew::firstStartShowsWindowAndExplanation() {
         QCOMPARE(rig.window.timeField(fields[i]), QString::fromLatin1(values[i]));
     QCOMPARE(rig.window.reminderMode(), 2);
     QCOMPARE(rig.window.reminderClipPath(), kAppDir + QStringLiteral("Advance3.wav"));
-    QCOMPARE(rig.window.AdvanceSeconds(), 180);
     QVERIFY(rig.window.chimeTicked(0));
     QVERIFY(rig.window.chimeTicked(1));
     QVERIFY(!rig.window.chimeTicked(2));

@@ -93,6 +93,15 @@ private slots:
     void taskOnceFiresOnceInItsSecond();
     void exceptionStopsCountingAndFiring();
     void noticeStandsInPlaceOfCountdown();
+    void idleCountGoesOnWhileOtherTasksHold_data();
+    void idleCountGoesOnWhileOtherTasksHold();
+    void idleAdvanceReminderEqualToIdleMinutes_data();
+    void idleAdvanceReminderEqualToIdleMinutes();
+    void dueSecondMissedAcrossMidnightFiresOnce_data();
+    void dueSecondMissedAcrossMidnightFiresOnce();
+    void repeatingTaskNeverShowsNegativeCount_data();
+    void repeatingTaskNeverShowsNegativeCount();
+    void tickNeverRunsInsideItself();
 };
 
 void TestScheduleEngine::exceptionsReplaceEveryLine_data() {
@@ -182,7 +191,7 @@ void TestScheduleEngine::taskOnceLines() {
     h.at(dt(2016, 3, 9, 13, 1, 40));
     const QStringList hms = time.split(QLatin1Char(':'));
     h.host.snapshot.taskDate = date;
-    h.host.snapshot.rows[0] = TaskRowSettings{ticked, action, {hms[0], hms[1], hms[2]}, {}, {}};
+    h.host.snapshot.rows[0] = TaskRowSettings{ticked, action, {hms[0], hms[1], hms[2]}, {}, {}, {}};
     h.engine.tick();
     h.tickEverySecond(2);  // now 13:01:42
     QCOMPARE(h.host.lines[0], line);
@@ -232,7 +241,7 @@ void TestScheduleEngine::dailyLines() {
     Harness h;
     h.at(dt(2016, 3, 9, 13, 1, 40));
     h.host.snapshot.rows[1] =
-        TaskRowSettings{ticked, action, {"12", "00", "00"}, openPath, closePath};
+        TaskRowSettings{ticked, action, {"12", "00", "00"}, openPath, closePath, {}};
     h.engine.tick();
     QCOMPARE(h.host.lines[1], line);
     QCOMPARE(h.host.caption, QStringLiteral(" 提醒项 　 无"));
@@ -357,10 +366,6 @@ void TestScheduleEngine::repeatingTaskRestartsWhenIntervalLowered() {
     QCOMPARE(h.engine.relativeCounter(), 0);
     QCOMPARE(h.host.lines[4],
              QStringLiteral("若钩选此项，则再过 0 小时 0 分 5 秒，执行“关闭电脑”任务。"));
-    h.host.snapshot.rows[4].fields = {"x", "0", "5"};
-    h.tickEverySecond(1);
-    QCOMPARE(h.host.lines[4],
-             QStringLiteral("若钩选此项，则再过 0 小时 0 分 -1 秒，执行“关闭电脑”任务。"));
 }
 
 void TestScheduleEngine::idleTaskCountsDownAndFires() {
@@ -545,7 +550,7 @@ void TestScheduleEngine::taskOnceFiresOnceInItsSecond() {
     Harness h;
     h.host.snapshot.taskDate = QStringLiteral("2016-03-09");
     h.host.snapshot.rows[0] =
-        TaskRowSettings{true, QStringLiteral("断开网络"), {"10", "0", "0"}, {}, {}};
+        TaskRowSettings{true, QStringLiteral("断开网络"), {"10", "0", "0"}, {}, {}, {}};
     h.at(dt(2016, 3, 9, 9, 59, 57));
     h.engine.tick();
     h.tickEverySecond(3);
@@ -585,6 +590,177 @@ void TestScheduleEngine::noticeStandsInPlaceOfCountdown() {
     h.tickEverySecond(1);
     QCOMPARE(h.host.lines[2],
              QStringLiteral("若钩选此项，则再过 8 小时 59 分 0 秒，执行“关闭电脑”任务。"));
+}
+
+// The idle count of task 6 is measured at one moment: the time other tasks hold the program in the
+// same tick (blink, clips, action) is no input.
+void TestScheduleEngine::idleCountGoesOnWhileOtherTasksHold_data() {
+    QTest::addColumn<int>("otherRow");
+    QTest::addColumn<QString>("interval");  // task 5's seconds, when otherRow is 4
+    QTest::addColumn<qint64>("holdSeconds");
+    QTest::newRow("no other task") << -1 << "" << qint64(0);
+    QTest::newRow("task 2 at 09:20 with a blink") << 1 << "" << qint64(6);
+    QTest::newRow("task 5 every 20 s with a blink and clips") << 4 << "20" << qint64(8);
+    QTest::newRow("task 5 every 20 s, a short hold") << 4 << "20" << qint64(1);
+}
+
+void TestScheduleEngine::idleCountGoesOnWhileOtherTasksHold() {
+    QFETCH(int, otherRow);
+    QFETCH(QString, interval);
+    QFETCH(qint64, holdSeconds);
+    Harness h;
+    h.host.snapshot.advanceOn = false;
+    h.host.snapshot.rows[5].ticked = true;
+    h.host.snapshot.rows[5].action = QStringLiteral("锁定电脑");
+    if (otherRow == 1)
+        h.tickRow(1, "9", "20", "0");
+    else if (otherRow == 4)
+        h.tickRow(4, "0", "0", interval);
+    h.host.onBlink = [&] { h.pass(holdSeconds); };
+    h.at(dt(2016, 3, 9, 9, 0, 0));
+    h.engine.tick();  // the idle period begins at 09:00:00
+    QDateTime firedAt;
+    h.host.onExecute = [&](int row) {
+        if (row == 5 && !firedAt.isValid())
+            firedAt = h.wall.time;
+    };
+    while (!firedAt.isValid() && h.wall.time < dt(2016, 3, 9, 10, 0, 0))
+        h.tickEverySecond(1);
+    QVERIFY2(firedAt.isValid(), "task 6 never fired within the hour");
+    // Due at 09:30:00; a hold in the tick that reaches it may carry the wall clock a little past.
+    QVERIFY2(firedAt >= dt(2016, 3, 9, 9, 30, 0) &&
+                 firedAt <= dt(2016, 3, 9, 9, 30, 0).addSecs(holdSeconds + 1),
+             qPrintable(firedAt.toString(Qt::ISODate)));
+}
+
+// Task 6 with idle minutes equal to the advance minutes: short pauses give no reminder; the only
+// one comes when a period begins without input (after the action, with no one back).
+void TestScheduleEngine::idleAdvanceReminderEqualToIdleMinutes_data() {
+    QTest::addColumn<QString>("idleMinutes");
+    QTest::addColumn<QString>("advanceMinutes");
+    QTest::addColumn<int>("remindersInPauses");
+    QTest::addColumn<int>("remindersAfterAction");
+    QTest::newRow("10 and 10") << "10"
+                               << "10" << 0 << 1;
+    QTest::newRow("5 and 10") << "5"
+                              << "10" << 0 << 1;
+    QTest::newRow("10 and 3") << "10"
+                              << "3" << 0 << 1;
+}
+
+void TestScheduleEngine::idleAdvanceReminderEqualToIdleMinutes() {
+    QFETCH(QString, idleMinutes);
+    QFETCH(QString, advanceMinutes);
+    QFETCH(int, remindersInPauses);
+    QFETCH(int, remindersAfterAction);
+    Harness h;
+    h.host.snapshot.mode = ReminderMode::Blink;
+    h.host.snapshot.advanceMinutes = advanceMinutes;
+    h.host.snapshot.rows[5].ticked = true;
+    h.host.snapshot.rows[5].fields[0] = idleMinutes;
+    h.at(dt(2016, 3, 9, 9, 0, 0));
+    h.engine.tick();
+    // Ten pauses of two seconds between bursts of input.
+    for (int pause = 0; pause < 10; ++pause) {
+        h.tickEverySecond(2);
+        h.idle.idle = 200;
+        h.pass(1);
+        h.engine.tick();
+    }
+    QCOMPARE(h.host.calls.count("blink"), remindersInPauses);
+    // No one comes back: the action, then the new period's reminder as its moment comes.
+    const int lead = qMax(0, idleMinutes.toInt() - advanceMinutes.toInt());
+    for (int i = 0; i < 3600 && h.host.executed().isEmpty(); ++i)
+        h.tickEverySecond(1);
+    QCOMPARE(h.host.executed(), QStringList{"execute:5"});
+    h.host.calls.clear();
+    h.tickEverySecond(lead * 60 + 2);
+    QCOMPARE(h.host.calls.count("blink"), remindersAfterAction);
+}
+
+// A hold that runs past midnight: the previous day's due second still fires, once.
+void TestScheduleEngine::dueSecondMissedAcrossMidnightFiresOnce_data() {
+    QTest::addColumn<int>("holdSeconds");
+    QTest::addColumn<QStringList>("fired");
+    QTest::newRow("hold ends before midnight") << 3 << QStringList{"execute:1", "execute:2"};
+    QTest::newRow("hold runs past midnight") << 16 << QStringList{"execute:1", "execute:2"};
+    QTest::newRow("hold of two minutes") << 120 << QStringList{"execute:1"};
+}
+
+void TestScheduleEngine::dueSecondMissedAcrossMidnightFiresOnce() {
+    QFETCH(int, holdSeconds);
+    QFETCH(QStringList, fired);
+    Harness h;
+    h.host.snapshot.advanceOn = false;
+    h.tickRow(1, "23", "59", "45");
+    h.tickRow(2, "23", "59", "50");
+    h.host.onBlink = [&] { h.pass(holdSeconds); };
+    h.at(dt(2016, 3, 9, 23, 59, 40));
+    h.engine.tick();
+    h.tickEverySecond(5);  // 23:59:45: task 2 fires and holds
+    h.host.onBlink = nullptr;
+    h.tickEverySecond(30);
+    QCOMPARE(h.host.executed(), fired);
+    // Nothing more until the same seconds of the next night.
+    h.host.calls.clear();
+    h.tickEverySecond(3600);
+    QVERIFY(h.host.executed().isEmpty());
+}
+
+void TestScheduleEngine::repeatingTaskNeverShowsNegativeCount_data() {
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("0:0:0") << QStringList{"0", "0", "0"};
+    QTest::newRow("unreadable") << QStringList{"x", "0", "5"};
+    QTest::newRow("lowered below the count") << QStringList{"0", "0", "3"};
+}
+
+void TestScheduleEngine::repeatingTaskNeverShowsNegativeCount() {
+    QFETCH(QStringList, fields);
+    for (bool ticked : {false, true}) {
+        Harness h;
+        h.host.snapshot.advanceOn = false;
+        h.host.snapshot.rows[4].ticked = ticked;
+        h.host.snapshot.rows[4].fields = {"0", "0", "9"};
+        h.at(dt(2016, 3, 9, 9, 0, 0));
+        h.tickEverySecond(7);
+        h.host.snapshot.rows[4].fields = {fields[0], fields[1], fields[2]};
+        for (int i = 0; i < 12; ++i) {
+            h.tickEverySecond(1);
+            QVERIFY2(!h.host.lines[4].contains(QLatin1Char('-')), qPrintable(h.host.lines[4]));
+        }
+    }
+}
+
+// A tick that starts while another runs (a nested event loop inside a reminder or an action) does
+// nothing: the running tick keeps its state to itself.
+void TestScheduleEngine::tickNeverRunsInsideItself() {
+    Harness h;
+    h.host.snapshot.advanceOn = false;
+    h.tickRow(1, "12", "0", "0");
+    h.host.snapshot.rows[4].fields = {"0", "0", "50"};
+    h.at(dt(2016, 3, 9, 11, 59, 58));
+    h.engine.tick();
+    int nested = 0;
+    auto inner = [&] {
+        ++nested;
+        h.pass(1);
+        h.engine.tick();
+    };
+    h.host.onBlink = inner;
+    h.host.onExecute = [&](int) { inner(); };
+    h.tickEverySecond(1);
+    const int counter = h.engine.relativeCounter();
+    h.host.calls.clear();
+    h.tickEverySecond(1);  // 12:00:00: task 2 fires; ticks come inside its blink and its action
+    QCOMPARE(nested, 2);
+    QCOMPARE(h.engine.relativeCounter(), counter + 1);
+    QCOMPARE(h.host.calls, (QStringList{"caption: 第２项 报时提醒", "clip:2.wav", "blink",
+                                        "execute:1", "caption: 提醒项 　 无"}));
+    // Ticks afterwards run as usual.
+    h.host.onBlink = nullptr;
+    h.host.onExecute = nullptr;
+    h.tickEverySecond(1);
+    QCOMPARE(h.engine.relativeCounter(), counter + 2);
 }
 
 QTEST_GUILESS_MAIN(TestScheduleEngine)

@@ -94,7 +94,6 @@ void verifyDefaults(const TaskFormState &f) {
     QCOMPARE(f.rows[4].statusLine, QStringLiteral("开始计时后，将显示“实时报时”的倒计时时间。"));
     QVERIFY(f.reminderTicked);
     QCOMPARE(f.advanceMinutes, QStringLiteral("3"));
-    QCOMPARE(f.advanceSeconds, 180);
     QCOMPARE(f.reminderMode, 2);
     QCOMPARE(f.clipPath, kAppDir + QStringLiteral("Advance3.wav"));
     QCOMPARE(f.chimes[0], true);

@@ -3,11 +3,14 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <sqlite3.h>
+
 #include "curfew/scheduler/scheduleengine.h"
 #include "curfew/scheduler/windowschedulehost.h"
 #include "curfewrig.h"
 #include "mock/fakeidletimesource.h"
 #include "mock/fakesystemservices.h"
+#include "shared/desktop/traypresence.h"
 
 // The schedule engine and the task actions running in the real window, over fake clocks, clips
 // and system services.
@@ -54,6 +57,9 @@ private slots:
     void reminderTaskBlinksAndSpeaks();
     void refusedShutdownStaysInItsLine();
     void exceptionsComeFromTheClock();
+    void unknownStoredActionNeverRuns_data();
+    void unknownStoredActionNeverRuns();
+    void noTimerWorkStartsInsideATick();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -130,6 +136,77 @@ void TestWindowScheduleHost::exceptionsComeFromTheClock() {
                  QStringLiteral("有例外，即当前日期（星 期 二）符合例外，故不执行此项任务。"));
     QVERIFY(rig.system.journal.calls.isEmpty());
     QVERIFY(rig.openedClips().isEmpty());
+}
+
+void TestWindowScheduleHost::unknownStoredActionNeverRuns_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QTime>("due");  // the default time of the row
+    QTest::newRow("关机 at noon") << "上午" << 1 << "关机" << QTime(12, 0);
+    QTest::newRow("empty in the evening") << "下午" << 2 << "" << QTime(18, 0);
+    QTest::newRow("English at bedtime") << "晚上" << 3 << "Shutdown" << QTime(23, 45);
+}
+
+// A stored action that the list does not have leaves its row unticked, with the reason in its
+// line, instead of the list's start-up choice "关闭电脑" running at the row's time.
+void TestWindowScheduleHost::unknownStoredActionNeverRuns() {
+    QFETCH(QString, key);
+    QFETCH(int, row);
+    QFETCH(QString, stored);
+    QFETCH(QTime, due);
+    { Rig(m_dir->path()).start(); }  // the first start writes the default tasks
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_dir->path() + "/Curfew.mdb").constData(), &db),
+             SQLITE_OK);
+    sqlite3_stmt *update = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, "update 定时任务 set 操作任务 = ?1 where 时序 = ?2", -1,
+                                &update, nullptr),
+             SQLITE_OK);
+    const QByteArray action = stored.toUtf8(), k = key.toUtf8();
+    sqlite3_bind_text(update, 1, action.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(update, 2, k.constData(), -1, SQLITE_TRANSIENT);
+    QCOMPARE(sqlite3_step(update), SQLITE_DONE);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+
+    WiredRig rig(m_dir->path());
+    rig.window.timer2()->stop();
+    QVERIFY(!rig.check(QStringLiteral("Check1_%1").arg(row))->isChecked());
+    const QString note = QStringLiteral("存储的操作“") + stored +
+                         QStringLiteral("”不是可选的操作，此项未钩选；请选择操作后再钩选。");
+    QCOMPARE(rig.line(row), note);
+    for (int s = -1; s <= 1; ++s)
+        rig.tickAt(due.addSecs(s));
+    QCOMPARE(rig.line(row), note);
+    QVERIFY(rig.system.journal.calls.isEmpty());
+    // Choosing an action is the user's word: the row's countdown comes back.
+    rig.choose(row, QStringLiteral("定时提醒"));
+    rig.tickAt(due.addSecs(2));
+    QCOMPARE(rig.line(row),
+             QStringLiteral("若钩选此项，则再过 23 小时 59 分 58 秒，执行“定时提醒”任务。"));
+}
+
+// A nested event loop inside a tick (a box, a wait for a reply) lets the timers fire: none of
+// them starts its work inside the running tick; the clock's exit request is taken afterwards.
+void TestWindowScheduleHost::noTimerWorkStartsInsideATick() {
+    WiredRig rig(m_dir->path());
+    rig.setTask(1, QStringLiteral("定时提醒"), "10", "12", "0");
+    rig.wall.time.setTime(QTime(10, 12, 0));
+    bool nested = false;
+    int quitsInside = -1;
+    rig.waiter.onHold = [&](qint64) {
+        if (nested)
+            return;
+        nested = true;
+        rig.window.tray()->requestExit();
+        QTest::qWait(2500);  // Timer1 and Timer2 fall due meanwhile
+        quitsInside = rig.quitCount;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(nested, "Timer2's tick never reached the blink of task 2", 10000);
+    QCOMPARE(quitsInside, 0);
+    QCOMPARE(rig.openedClips().count(kAppDir + "2.wav"), 1);
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.quitCount > 0, "the exit request was never taken", 10000);
 }
 
 QTEST_MAIN(TestWindowScheduleHost)

@@ -1,0 +1,51 @@
+#include "nonblockingmessageboxes.h"
+
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon toQt(MessageBoxes::Icon icon) {
+    switch (icon) {
+        case MessageBoxes::Icon::Information:
+            return QMessageBox::Information;
+        case MessageBoxes::Icon::Exclamation:
+            return QMessageBox::Warning;
+        case MessageBoxes::Icon::Critical:
+            return QMessageBox::Critical;
+        case MessageBoxes::Icon::Question:
+            return QMessageBox::Question;
+        case MessageBoxes::Icon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+NonBlockingMessageBoxes::NonBlockingMessageBoxes(const QString &programTitle,
+                                                 MessageBoxes &questions)
+    : m_programTitle(programTitle), m_questions(questions) {}
+
+NonBlockingMessageBoxes::~NonBlockingMessageBoxes() {
+    delete m_box.data();
+}
+
+void NonBlockingMessageBoxes::show(Icon icon, const QString &title, const QString &text) {
+    if (!m_box) {
+        m_box = new QMessageBox(m_owner);
+        m_box->setAttribute(Qt::WA_DeleteOnClose);
+        m_box->setWindowModality(Qt::NonModal);
+        m_box->setStandardButtons(QMessageBox::Ok);
+        // The text names files and the sound system's own words: never rich text.
+        m_box->setTextFormat(Qt::PlainText);
+    }
+    m_box->setIcon(toQt(icon));
+    m_box->setWindowTitle(title.isEmpty() ? m_programTitle : title);
+    m_box->setText(text);
+    m_box->show();
+}
+
+bool NonBlockingMessageBoxes::ask(Icon icon, const QString &title, const QString &text,
+                                  bool defaultYes) {
+    return m_questions.ask(icon, title, text, defaultYes);
+}
