@@ -6,6 +6,7 @@
 
 #include "jury/output/documentexport.h"
 #include "jury/output/rankinggrid.h"
+#include "jury/reviewdb/finishedfile.h"
 #include "jury/reviewdb/reviewdatabase.h"
 #include "shared/desktop/documentopener.h"
 
@@ -66,7 +67,9 @@ lxw_error writeText(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column,
 
 bool writeResultsWorkbook(const QString &path, const QVector<ReviewItem> &items,
                           const QString &themeLabel, QString *error) {
-    const QByteArray fileName = QFile::encodeName(path);
+    // Built under a hidden name: the workbook's name appears only on a complete file.
+    const QString building = FinishedFile::temporarySibling(path);
+    const QByteArray fileName = QFile::encodeName(building);
     // Rows are written top to bottom, so each can go to the file as soon as it is complete.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -130,10 +133,10 @@ bool writeResultsWorkbook(const QString &path, const QVector<ReviewItem> &items,
         status = closed;
     if (status != LXW_NO_ERROR) {
         *error = workbookError(status, path);
-        QFile::remove(path);
+        QFile::remove(building);
         return false;
     }
-    return true;
+    return FinishedFile::moveIntoPlace(building, path, false, error);
 }
 
 bool ExcelExport(ReviewDatabase &db, const QString &themeLabel, const ExportPlace &place,

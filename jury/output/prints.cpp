@@ -37,7 +37,12 @@ prints::prints(std::function<PrintSource()> source, PrintServices services, QWid
         option->setObjectName(QStringLiteral("Option1_%1").arg(i));
         option->setFont(font);
         option->setGeometry(14, 30 + i * 40, 200, 28);
-        connect(option, &QRadioButton::clicked, this, [this, i] { chooseOption(i); });
+        // The option that is checked is the one carried out, whichever road checked it: a click,
+        // the arrow keys, or an accessibility toggle that emits no click.
+        connect(option, &QRadioButton::toggled, this, [this, i](bool checked) {
+            if (checked)
+                chooseOption(i);
+        });
         m_options[size_t(i)] = option;
     }
     m_options[3]->setChecked(true);
