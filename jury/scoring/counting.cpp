@@ -560,10 +560,11 @@ ScoreSheet Counting::sheetFromBoxes() const {
 }
 
 void Counting::showSheet(const ScoreSheet &sheet) {
+    // Values from storage are shown in full; the boxes' rules hold for what the user adds.
     for (int i = 0; i < JudgeCount; ++i)
-        m_judgeBoxes[i]->setText(sheet.judges[i]);
-    m_prior->setText(sheet.prior);
-    m_additional->setText(sheet.additional);
+        TypedEntry::load(m_judgeBoxes[i], sheet.judges[i]);
+    TypedEntry::load(m_prior, sheet.prior);
+    TypedEntry::load(m_additional, sheet.additional);
     m_priorWeight->setText(sheet.priorWeight);
     m_finalWeight->setText(sheet.finalWeight);
     m_highest->setText(sheet.highest);
@@ -595,7 +596,7 @@ bool Counting::putPhoneScore(int judge, const QString &value) {
     const int i = judge - 1;
     if (!m_phoneMarked[i])
         m_colourBeforePhone[i] = m_judgeBoxes[i]->palette().color(QPalette::Base);
-    m_judgeBoxes[i]->setText(value);
+    TypedEntry::load(m_judgeBoxes[i], value);
     m_phoneMarked[i] = true;
     m_judgeBoxes[i]->setAccessibleDescription(kFromPhone);
     colourBox(m_judgeBoxes[i], kPhoneBlue, kBlue);
@@ -817,7 +818,7 @@ void Counting::startNameEditing() {
         m_judgeBoxes[i]->clear();
         m_judgeBoxes[i]->setToolTip(kNameTip);
         if (names && names->names[i] && !names->names[i]->isEmpty())
-            m_judgeBoxes[i]->setText(*names->names[i]);
+            TypedEntry::load(m_judgeBoxes[i], *names->names[i]);
     }
     m_judgeBoxes[0]->setFocus();
 }
@@ -834,7 +835,7 @@ void Counting::confirmNames() {
         return;
     }
     for (int i = 0; i < JudgeCount; ++i) {
-        m_judgeBoxes[i]->setText(m_savedScores[i]);
+        TypedEntry::load(m_judgeBoxes[i], m_savedScores[i]);
         m_judgeBoxes[i]->setToolTip(kScoreTip);
     }
     m_confirmNames->hide();

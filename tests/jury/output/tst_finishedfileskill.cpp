@@ -93,9 +93,9 @@ void TestFinishedFilesKill::initTestCase() {
 void TestFinishedFilesKill::killedWriters_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<int>("kills");
-    QTest::newRow("conversion onto an existing database") << "convert" << 100;
-    QTest::newRow("Excel exports") << "excel" << 70;
-    QTest::newRow("Word exports") << "word" << 30;
+    QTest::newRow("conversion onto an existing database") << "convert" << 90;
+    QTest::newRow("Excel exports") << "excel" << 60;
+    QTest::newRow("Word exports") << "word" << 50;
 }
 
 void TestFinishedFilesKill::killedWriters() {
