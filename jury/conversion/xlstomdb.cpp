@@ -20,6 +20,7 @@
 
 #include "jury/reviewdb/evaluate.h"
 #include "jury/reviewdb/folderlists.h"
+#include "jury/reviewdb/plaintext.h"
 #include "shared/desktop/appdir.h"
 #include "shared/desktop/messageboxes.h"
 #include "shared/desktop/programsetup.h"
@@ -355,7 +356,7 @@ void XlsToMdb::pickTargetFolder() {
     if (folder.isEmpty())
         return;
     m_text1->setText(folder);
-    m_text1->setToolTip(folder);
+    m_text1->setToolTip(PlainText::toolTip(folder));
 }
 
 void XlsToMdb::restoreDefaults() {

@@ -5,11 +5,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace FinishedFile {
 
@@ -58,15 +58,14 @@ QString temporarySibling(const QString &target) {
     }
 }
 
-bool moveIntoPlace(const QString &temporary, const QString &target, bool replace,
-                   QString *error) {
+bool moveIntoPlace(const QString &temporary, const QString &target, bool replace, QString *error) {
     const QByteArray from = QFile::encodeName(temporary);
     const QByteArray to = QFile::encodeName(target);
     // The contents reach the disk before the name does, so even a power cut cannot leave the
     // final name on a file whose data never arrived.
     syncPath(from, O_RDONLY);
-    const int moved = replace ? std::rename(from.constData(), to.constData())
-                              : renameWithoutReplacing(from, to);
+    const int moved =
+        replace ? std::rename(from.constData(), to.constData()) : renameWithoutReplacing(from, to);
     if (moved != 0) {
         const int cause = errno;
         QFile::remove(temporary);

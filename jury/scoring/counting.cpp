@@ -17,6 +17,7 @@
 #include <QTextEdit>
 #include <QtMath>
 
+#include "jury/reviewdb/plaintext.h"
 #include "jury/scoring/judgeroster.h"
 #include "jury/scoring/numberrules.h"
 #include "jury/scoring/spokennumber.h"
@@ -140,6 +141,8 @@ void Counting::buildControls() {
     // Theme label over the item information.
     m_label1 = new QLabel(kDesignTheme, this);
     m_label1->setObjectName(QStringLiteral("Label1"));
+    // The theme comes from the review database: shown as it stands, never as markup.
+    m_label1->setTextFormat(Qt::PlainText);
     m_label1->setToolTip(QStringLiteral("评审主题"));
     m_label1->setFont(suiteFont(QStringLiteral("楷体_GB2312"), 15.75, true));
     QPalette red = m_label1->palette();
@@ -271,6 +274,8 @@ void Counting::buildControls() {
         connect(box, &QLineEdit::textEdited, this, [this, i] { clearPhoneMark(i); });
         auto *label = new QLabel(QStringLiteral("%1号评委").arg(i + 1), m_frame3);
         label->setObjectName(QStringLiteral("Label15_%1").arg(i));
+        // Judges' names come from the review database.
+        label->setTextFormat(Qt::PlainText);
         label->move(13 + column * 77, 38 + row * 100);
         label->adjustSize();
         label->setBuddy(box);
@@ -500,7 +505,8 @@ void Counting::updateRecordInformation() {
                               ? QStringLiteral("0/0")
                               : QStringLiteral("%1/%2").arg(m_position + 1).arg(m_itemCount);
     m_text1->setText(QStringLiteral("【") + fileName + QStringLiteral("】") + place);
-    m_text1->setToolTip(QStringLiteral("【") + fullPath + QStringLiteral("】") + place);
+    m_text1->setToolTip(
+        PlainText::toolTip(QStringLiteral("【") + fullPath + QStringLiteral("】") + place));
     m_text1->setCursorPosition(0);
 }
 

@@ -49,8 +49,8 @@ private:
     QString m_alsoAllowed;
     std::function<bool()> m_active;
     std::function<void()> m_refuse;
-    QString m_last;      // the text as it stood before the edit being handled
-    QString m_typedKey;  // the text of the key press being handled
+    QString m_last;                // the text as it stood before the edit being handled
+    QString m_typedKey;            // the text of the key press being handled
     bool m_loading = false;        // the program is putting a value into the box
     bool m_editAnnounced = false;  // the box announced the change as the user's edit
 };

@@ -29,8 +29,8 @@ SheetTable worksheet(int rows) {
                      {QStringLiteral("初审"), ColumnType::Number, 8}};
     sheet.rows.reserve(rows);
     for (int r = 0; r < rows; ++r)
-        sheet.rows.append({QStringLiteral("项目%1").arg(r + 1), QStringLiteral("黄广高%1").arg(r % 97),
-                           double(r % 100)});
+        sheet.rows.append({QStringLiteral("项目%1").arg(r + 1),
+                           QStringLiteral("黄广高%1").arg(r % 97), double(r % 100)});
     return sheet;
 }
 

@@ -51,7 +51,8 @@ QStringList donePaths(const QByteArray &output) {
 // holds every row (the last row's number for a workbook, the closing tag for a document).
 QString documentFault(const QString &path) {
     int code = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t *archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!archive)
         return QStringLiteral("not a readable archive (libzip error %1)").arg(code);
     const bool workbook = path.endsWith(QLatin1String(".xlsx"));
@@ -109,14 +110,14 @@ void TestFinishedFilesKill::killedWriters() {
     const QString oldCopy = m_dir.filePath(QStringLiteral("old-%1.mdb").arg(mode));
     if (mode == QLatin1String("convert")) {
         QString error;
-        QVERIFY2(ReviewDatabase::create(oldCopy, QStringLiteral("旧的"), &error), qPrintable(error));
+        QVERIFY2(ReviewDatabase::create(oldCopy, QStringLiteral("旧的"), &error),
+                 qPrintable(error));
     }
     const QByteArray oldDigest = fileDigest(oldCopy);
     const QStringList arguments =
-        mode == QLatin1String("convert")
-            ? QStringList{mode, target, QString::number(kRows)}
-            : mode == QLatin1String("excel") ? QStringList{mode, m_source, folder.path()}
-                                             : QStringList{mode, folder.path()};
+        mode == QLatin1String("convert") ? QStringList{mode, target, QString::number(kRows)}
+        : mode == QLatin1String("excel") ? QStringList{mode, m_source, folder.path()}
+                                         : QStringList{mode, folder.path()};
 
     // One uncut run sets the span the kills fall in.
     qint64 span = 0;
@@ -169,9 +170,10 @@ void TestFinishedFilesKill::killedWriters() {
                 QString error;
                 auto db = ReviewDatabase::open(target, &error);
                 QVERIFY2(db, qPrintable(where + error));
-                QVERIFY2(db->itemCount() == kRows,
-                         qPrintable(where + QStringLiteral(": %1 items")
-                                                .arg(db->itemCount().value_or(-1))));
+                QVERIFY2(
+                    db->itemCount() == kRows,
+                    qPrintable(where +
+                               QStringLiteral(": %1 items").arg(db->itemCount().value_or(-1))));
                 QCOMPARE(db->themeLabelText(), QStringLiteral("【三万】"));
                 ++complete;
             }
