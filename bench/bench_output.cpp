@@ -9,6 +9,7 @@
 #include "benchwindow.h"
 #include "jury/output/documentexport.h"
 #include "jury/output/printertarget.h"
+#include "jury/output/prints.h"
 #include "jury/output/sorts.h"
 #include "jury/reviewdb/reviewdatabase.h"
 #include "shared/desktop/documentopener.h"
@@ -88,6 +89,34 @@ int main(int argc, char *argv[]) {
                    printed > 0;
         }));
     }
+    // The same workbook as the window makes it: the print dialog over the scoring window with
+    // the database open, 输出全部结果至EXCEL文档 and 确 定.
+    std::vector<double> windowExcel;
+    {
+        const std::unique_ptr<Counting> scoring =
+            scoringWindowOn(path, QStringLiteral("bench.mdb"), boxes, dir.path());
+        if (!scoring)
+            return 1;
+        Counting &window = *scoring;
+        for (int i = 0; i < 3; ++i) {
+            QTemporaryDir out;
+            PrintServices services{&printer, &boxes, &opener, nullptr, out.path()};
+            prints dialog(
+                [&window] {
+                    PrintSource from;
+                    from.db = window.reviewDatabase();
+                    from.themeLabel = window.themeLabel();
+                    from.itemCount = window.itemCount();
+                    from.position = window.currentPosition();
+                    return from;
+                },
+                services, &window);
+            windowExcel.push_back(timedMs([&] {
+                dialog.confirm();
+                return QDir(out.path()).entryList({QStringLiteral("*.xlsx")}).size() == 1;
+            }));
+        }
+    }
     if (boxes.shown > 0)
         return 1;
 
@@ -99,5 +128,10 @@ int main(int argc, char *argv[]) {
         r, rr, r / rr);
     std::printf("workbook export: %.1f ms, sqlite3 -csv: %.1f ms, ratio %.2f (target <= 5)\n", e,
                 er, e / er);
+    const double w = median(windowExcel);
+    std::printf(
+        "workbook export from the window: %.1f ms, ratio %.2f to sqlite3 -csv, %.2f to the "
+        "export alone (target <= 1.2)\n",
+        w, w / er, w / e);
     return 0;
 }

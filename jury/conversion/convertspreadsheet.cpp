@@ -206,7 +206,7 @@ QVector<ReviewItemValues> itemsOf(const SheetTable *sheet, const ConversionChoic
 }
 
 ConversionOutcome ConvertSpreadsheet(const ConversionChoice &choice, ReviewSession &session,
-                                     MessageBoxes &boxes) {
+                                     MessageBoxes &boxes, const RowProgress &progress) {
     ConversionOutcome outcome;
     using Icon = MessageBoxes::Icon;
     if (choice.sourceOpenFailed) {
@@ -228,14 +228,6 @@ ConversionOutcome ConvertSpreadsheet(const ConversionChoice &choice, ReviewSessi
     QStringList problems;
     const QVector<ReviewItemValues> items = itemsOf(choice.sheet, choice, &problems);
 
-    bool declined = false;
-    std::unique_ptr<ReviewDatabase> db =
-        ModJury::CreateReviewDatabase(choice.targetPath, choice.theme, boxes, &declined);
-    if (!db) {
-        outcome.status = declined ? ConversionOutcome::Status::Declined
-                                  : ConversionOutcome::Status::CreateFailed;
-        return outcome;
-    }
     QVector<ReviewItem> rows;
     rows.reserve(items.size());
     for (const ReviewItemValues &item : items) {
@@ -246,18 +238,31 @@ ConversionOutcome ConvertSpreadsheet(const ConversionChoice &choice, ReviewSessi
             values.priorScore = item.priorScore;
         rows.append(std::move(values));
     }
-    // All rows go in together: much faster than one write each, and a failure keeps none.
+    // All rows go in together while the new file still has its building name: much faster than
+    // one write each, and the file takes the target's name only with every row committed.
     int refusedCount = 0;
-    const bool written = db->appendItems(rows, [&](int index, const QString &error) {
-        ++refusedCount;
-        problems.append(problemLine(items[index].sheetRow, QStringLiteral("整行"),
-                                    QStringLiteral("未能写入数据库：") + error));
-    });
-    if (written) {
-        outcome.appended = rows.size() - refusedCount;
-    } else if (!rows.isEmpty()) {
-        problems.prepend(QStringLiteral("评审项目未能写入数据库：") + db->lastError());
+    const auto fill = [&](ReviewDatabase &db, QString *error) {
+        const bool written = db.appendItems(
+            rows,
+            [&](int index, const QString &refusal) {
+                ++refusedCount;
+                problems.append(problemLine(items[index].sheetRow, QStringLiteral("整行"),
+                                            QStringLiteral("未能写入数据库：") + refusal));
+            },
+            progress);
+        if (!written)
+            *error = QStringLiteral("评审项目未能写入数据库：") + db.lastError();
+        return written;
+    };
+    bool declined = false;
+    std::unique_ptr<ReviewDatabase> db =
+        ModJury::CreateReviewDatabase(choice.targetPath, choice.theme, boxes, &declined, fill);
+    if (!db) {
+        outcome.status = declined ? ConversionOutcome::Status::Declined
+                                  : ConversionOutcome::Status::CreateFailed;
+        return outcome;
     }
+    outcome.appended = rows.size() - refusedCount;
 
     const QFileInfo target(choice.targetPath);
     session.database = std::move(db);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 #include "jury/conversion/spreadsheetsource.h"
 
@@ -64,12 +65,17 @@ struct ConversionOutcome {
     QStringList problems;
 };
 
+// Rows written so far of all rows, reported now and then while the items are written.
+using RowProgress = std::function<void(int done, int total)>;
+
 // Checks the choice, creates the review database at the target path (asking before replacing a
 // file), appends one item per data row whose name and publisher are filled, and puts the new
-// database into the session. Names and publishers longer than the field are cut to it and prior
-// scores that do not fit are left empty; both are listed in one message at the end.
+// database into the session. The new file appears under the target path only with every row
+// written; a file it replaces stays until then, and a failure leaves it as it was. Names and
+// publishers longer than the field are cut to it and prior scores that do not fit are left
+// empty; both are listed in one message at the end.
 ConversionOutcome ConvertSpreadsheet(const ConversionChoice &choice, ReviewSession &session,
-                                     MessageBoxes &boxes);
+                                     MessageBoxes &boxes, const RowProgress &progress = {});
 
 // The items a worksheet gives (also used by the benchmark): one per data row whose name and
 // publisher are filled; problems as in ConversionOutcome.

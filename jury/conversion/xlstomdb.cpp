@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -19,6 +20,7 @@
 
 #include "jury/reviewdb/evaluate.h"
 #include "jury/reviewdb/folderlists.h"
+#include "jury/reviewdb/plaintext.h"
 #include "shared/desktop/appdir.h"
 #include "shared/desktop/messageboxes.h"
 #include "shared/desktop/programsetup.h"
@@ -354,7 +356,7 @@ void XlsToMdb::pickTargetFolder() {
     if (folder.isEmpty())
         return;
     m_text1->setText(folder);
-    m_text1->setToolTip(folder);
+    m_text1->setToolTip(PlainText::toolTip(folder));
 }
 
 void XlsToMdb::restoreDefaults() {
@@ -382,8 +384,21 @@ void XlsToMdb::ConvertSpreadsheet() {
     choice.priorScoreType = m_priorScoreType;
     choice.targetPath = m_text2->text().trimmed();
     choice.theme = m_theme ? m_theme() : QString();
+    // A large worksheet takes a while to write: the progress shows once it takes over a second.
+    QProgressDialog progress(QStringLiteral("正在转换为评审数据库……"), QString(), 0, 1, this);
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(1000);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
     const SpreadsheetConversion::ConversionOutcome outcome =
-        SpreadsheetConversion::ConvertSpreadsheet(choice, m_session, m_boxes);
+        SpreadsheetConversion::ConvertSpreadsheet(choice, m_session, m_boxes,
+                                                  [&progress](int done, int total) {
+                                                      progress.setMaximum(qMax(total, 1));
+                                                      progress.setValue(done);
+                                                  });
+    progress.close();
     // Refused, declined or failed: the dialog stays open for another choice.
     if (outcome.status != SpreadsheetConversion::ConversionOutcome::Status::Converted)
         return;

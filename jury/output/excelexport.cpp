@@ -6,6 +6,7 @@
 
 #include "jury/output/documentexport.h"
 #include "jury/output/rankinggrid.h"
+#include "jury/reviewdb/finishedfile.h"
 #include "jury/reviewdb/reviewdatabase.h"
 #include "shared/desktop/documentopener.h"
 
@@ -65,8 +66,11 @@ lxw_error writeText(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column,
 }  // namespace
 
 bool writeResultsWorkbook(const QString &path, const QVector<ReviewItem> &items,
-                          const QString &themeLabel, QString *error) {
-    const QByteArray fileName = QFile::encodeName(path);
+                          const QString &themeLabel, QString *error,
+                          const ExportProgress &progress) {
+    // Built under a hidden name: the workbook's name appears only on a complete file.
+    const QString building = FinishedFile::temporarySibling(path);
+    const QByteArray fileName = QFile::encodeName(building);
     // Rows are written top to bottom, so each can go to the file as soon as it is complete.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -108,7 +112,11 @@ bool writeResultsWorkbook(const QString &path, const QVector<ReviewItem> &items,
     // The heading font reaches one column past the table.
     keep(worksheet_write_blank(sheet, 3, 12, headingOutside));
     // One row per item, each cell as the ranking grid shows it at opening.
+    const int total = int(items.size());
+    constexpr int ProgressStep = 512;
     for (int i = 0; i < items.size(); ++i) {
+        if (progress && i % ProgressStep == 0)
+            progress(i, total);
         const ReviewItem &item = items[i];
         const lxw_row_t row = lxw_row_t(4 + i);
         keep(worksheet_write_number(sheet, row, 0, i + 1, cell));
@@ -125,19 +133,22 @@ bool writeResultsWorkbook(const QString &path, const QVector<ReviewItem> &items,
         keep(writeScore(sheet, row, 11, item.finalScore, cell));
     }
 
+    if (progress)
+        progress(total, total);
     const lxw_error closed = workbook_close(book);
     if (status == LXW_NO_ERROR)
         status = closed;
     if (status != LXW_NO_ERROR) {
         *error = workbookError(status, path);
-        QFile::remove(path);
+        QFile::remove(building);
         return false;
     }
-    return true;
+    return FinishedFile::moveIntoPlace(building, path, false, error);
 }
 
 bool ExcelExport(ReviewDatabase &db, const QString &themeLabel, const ExportPlace &place,
-                 DocumentOpener &opener, QString *error, QString *written) {
+                 DocumentOpener &opener, QString *error, QString *written,
+                 const ExportProgress &progress) {
     // The grid as the ranking window fills it at opening: stored order, whatever was sorted.
     const std::optional<QVector<ReviewItem>> items = db.allItems();
     if (!items) {
@@ -149,7 +160,7 @@ bool ExcelExport(ReviewDatabase &db, const QString &themeLabel, const ExportPlac
         return false;
     }
     const QString path = freshDocumentPath(place, QStringLiteral("xlsx"));
-    if (!writeResultsWorkbook(path, *items, themeLabel, error))
+    if (!writeResultsWorkbook(path, *items, themeLabel, error, progress))
         return false;
     if (written)
         *written = path;

@@ -1,10 +1,15 @@
 #include "printrenderer.h"
 
+#include <QFile>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QRawFont>
+#include <QSet>
+#include <algorithm>
 
 #include "shared/desktop/programsetup.h"
 
@@ -61,6 +66,103 @@ void drawPage(const PrintPage &page, const Scale &scale, QPainter &painter, int 
     }
 }
 
+// The code point a text-layer entry gives, from its four hex digits; 0 when it is no such entry.
+char16_t codeOf(const QByteArray &bytes, qsizetype at) {
+    bool ok = false;
+    const uint value = QByteArray::fromRawData(bytes.constData() + at, 4).toUInt(&ok, 16);
+    return ok ? char16_t(value) : 0;
+}
+
+void writeCode(QByteArray &bytes, qsizetype at, char16_t code) {
+    const QByteArray hex = QByteArray::number(uint(code), 16).toUpper().rightJustified(4, '0');
+    std::copy(hex.begin(), hex.end(), bytes.begin() + at);
+}
+
+// Qt's PDF writer maps every glyph back to the lowest code point the font gives that glyph. Noto
+// CJK draws the Kangxi radicals and the CJK radicals supplement with the glyphs of the
+// ideographs they resemble, so the text layer said ⼴ where 广 was printed, ⻩ for 黄 and ⽬ for
+// 目: pdftotext, search and copy gave the radicals. The glyph-to-text maps (ToUnicode) are mended
+// for what was printed: an entry whose character was not printed, whose glyph is the glyph of
+// exactly one printed character, becomes that character. Both are four hex digits, so the file
+// keeps its length and every offset in it.
+void mendTextLayer(const QString &pdfPath, const QString &printed, const QFont &font) {
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid())
+        return;
+    QHash<quint32, char16_t> printedByGlyph;  // glyph → the printed character drawn with it
+    QSet<char16_t> printedCodes;
+    for (const QChar c : printed) {
+        if (c.isSurrogate() || c.isSpace() || printedCodes.contains(c.unicode()))
+            continue;
+        printedCodes.insert(c.unicode());
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QString(c));
+        if (glyphs.size() != 1 || glyphs[0] == 0)
+            continue;
+        auto known = printedByGlyph.find(glyphs[0]);
+        if (known == printedByGlyph.end())
+            printedByGlyph.insert(glyphs[0], c.unicode());
+        else
+            *known = 0;  // two printed characters share the glyph: nothing to choose by
+    }
+    const auto mended = [&](char16_t code) -> char16_t {
+        if (code == 0 || printedCodes.contains(code))
+            return 0;
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QString(QChar(code)));
+        if (glyphs.size() != 1 || glyphs[0] == 0)
+            return 0;
+        return printedByGlyph.value(glyphs[0], 0);
+    };
+
+    QFile file(pdfPath);
+    if (!file.open(QIODevice::ReadWrite))
+        return;
+    QByteArray bytes = file.readAll();
+    bool changed = false;
+    const auto mendAt = [&](qsizetype at) {
+        if (at + 6 > bytes.size() || bytes[at] != '<' || bytes[at + 5] != '>')
+            return;
+        if (const char16_t code = mended(codeOf(bytes, at + 1))) {
+            writeCode(bytes, at + 1, code);
+            changed = true;
+        }
+    };
+    // Within each block the destinations are mended: the second entry of a bfchar line, every
+    // entry of a bfrange array, and the third entry of a one-glyph bfrange line.
+    for (const char *kind : {"bfchar", "bfrange"}) {
+        const QByteArray begin = QByteArray("begin") + kind;
+        const QByteArray end = QByteArray("end") + kind;
+        for (qsizetype from = bytes.indexOf(begin); from >= 0; from = bytes.indexOf(begin, from)) {
+            const qsizetype to = bytes.indexOf(end, from);
+            if (to < 0)
+                break;
+            const QList<QByteArray> lines = bytes.mid(from, to - from).split('\n');
+            qsizetype lineStart = from;
+            for (const QByteArray &line : lines) {
+                const qsizetype open = line.indexOf('[');
+                if (open >= 0) {
+                    for (qsizetype at = line.indexOf('<', open); at >= 0;
+                         at = line.indexOf('<', at + 1))
+                        mendAt(lineStart + at);
+                } else {
+                    QList<qsizetype> entries;
+                    for (qsizetype at = line.indexOf('<'); at >= 0; at = line.indexOf('<', at + 1))
+                        entries.append(at);
+                    const bool single =
+                        entries.size() == 3 && line.mid(entries[0], 6) == line.mid(entries[1], 6);
+                    if (entries.size() == 2 && kind == QByteArrayView("bfchar"))
+                        mendAt(lineStart + entries[1]);
+                    else if (single && kind == QByteArrayView("bfrange"))
+                        mendAt(lineStart + entries[2]);
+                }
+                lineStart += line.size() + 1;
+            }
+            from = to;
+        }
+    }
+    if (changed && file.seek(0))
+        file.write(bytes);
+}
+
 }  // namespace
 
 namespace PrintRenderer {
@@ -103,6 +205,14 @@ bool print(const PrintDocument &document, QPrinter &printer,
     if (!painter.end()) {
         report(QStringLiteral("打印文档无法结束，可能没有送到打印机。"));
         return false;
+    }
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        QString printed;
+        for (const PrintPage &page : document.pages) {
+            for (const PrintStep &step : page.steps)
+                printed += step.text;
+        }
+        mendTextLayer(printer.outputFileName(), printed, suiteFont(QStringLiteral("宋体"), 12));
     }
     return painted;
 }

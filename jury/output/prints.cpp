@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QIcon>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -37,7 +38,12 @@ prints::prints(std::function<PrintSource()> source, PrintServices services, QWid
         option->setObjectName(QStringLiteral("Option1_%1").arg(i));
         option->setFont(font);
         option->setGeometry(14, 30 + i * 40, 200, 28);
-        connect(option, &QRadioButton::clicked, this, [this, i] { chooseOption(i); });
+        // The option that is checked is the one carried out, whichever road checked it: a click,
+        // the arrow keys, or an accessibility toggle that emits no click.
+        connect(option, &QRadioButton::toggled, this, [this, i](bool checked) {
+            if (checked)
+                chooseOption(i);
+        });
         m_options[size_t(i)] = option;
     }
     m_options[3]->setChecked(true);
@@ -132,7 +138,24 @@ void prints::confirm() {
             if (!source.db) {
                 break;
             }
-            if (!ExcelExport(*source.db, source.themeLabel, place, *m_services.opener, &error)) {
+            // Tens of thousands of items take seconds: the progress shows after the first one.
+            QProgressDialog progress(QStringLiteral("正在输出全部结果至EXCEL文档……"), QString(), 0,
+                                     1, this);
+            progress.setWindowTitle(windowTitle());
+            progress.setWindowModality(Qt::WindowModal);
+            progress.setMinimumDuration(1000);
+            progress.setAutoClose(false);
+            progress.setAutoReset(false);
+            progress.setValue(0);
+            const bool exported =
+                ExcelExport(*source.db, source.themeLabel, place, *m_services.opener, &error,
+                            nullptr, [&progress](int done, int total) {
+                                // The last step, packing the file, stays open.
+                                progress.setMaximum(total + 1);
+                                progress.setValue(done);
+                            });
+            progress.close();
+            if (!exported) {
                 // The dialog stays open after the workbook's failure.
                 boxes.show(MessageBoxes::Icon::Critical, QString(), error);
                 return;

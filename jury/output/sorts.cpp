@@ -171,7 +171,9 @@ void Sorts::gridReleased(int releaseColumn) {
     const QModelIndex current = m_view->currentIndex();
     m_model->change([&](RankingGrid &grid) {
         grid.sort(key, m_direction);
-        if (m_pressedColumn >= 0 && m_pressedColumn != key) {
+        // Column 0 is the fixed column of row numbers: it neither moves nor takes a moved
+        // column, or the numbering would be written over a field.
+        if (m_pressedColumn > 0 && key > 0 && m_pressedColumn != key) {
             grid.moveColumn(m_pressedColumn, key);
             if (m_pressedColumn < m_widths.size() && key < m_widths.size())
                 m_widths.move(m_pressedColumn, key);

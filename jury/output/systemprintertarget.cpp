@@ -1,10 +1,13 @@
 #include "systemprintertarget.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <utility>
 
+#include "jury/reviewdb/finishedfile.h"
 #include "shared/desktop/documentopener.h"
 #include "shared/desktop/messageboxes.h"
 
@@ -20,6 +23,7 @@ QString SystemPrinterTarget::noPrinterText() {
 
 QPrinter *SystemPrinterTarget::printer(QString *error) {
     m_pendingPdf.clear();
+    m_pendingPdfBuilding.clear();
     // QPrinter is valid even without any printer; only the default printer tells the truth.
     const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
     if (!defaultPrinter.isNull()) {
@@ -40,16 +44,28 @@ QPrinter *SystemPrinterTarget::printer(QString *error) {
     if (!m_pdfPrinter)
         m_pdfPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_pdfPrinter->setOutputFormat(QPrinter::PdfFormat);
-    m_pdfPrinter->setOutputFileName(path);
+    // Printed under a hidden name; the file takes its name when the document is complete.
+    m_pendingPdfBuilding = FinishedFile::temporarySibling(path);
+    m_pdfPrinter->setOutputFileName(m_pendingPdfBuilding);
     m_pendingPdf = path;
     return m_pdfPrinter.get();
 }
 
 void SystemPrinterTarget::documentEnded(bool ok) {
     const QString path = m_pendingPdf;
+    const QString building = std::exchange(m_pendingPdfBuilding, QString());
     m_pendingPdf.clear();
-    if (path.isEmpty() || !ok)
+    if (path.isEmpty())
         return;
+    if (!ok) {
+        QFile::remove(building);
+        return;
+    }
+    QString error;
+    if (!FinishedFile::moveIntoPlace(building, path, false, &error)) {
+        m_boxes.show(MessageBoxes::Icon::Critical, QString(), error);
+        return;
+    }
     if (!m_opener.openFile(path))
         m_boxes.show(MessageBoxes::Icon::Critical, QString(),
                      QStringLiteral("打印结果已保存为PDF文件“%1”，但本机没有可以打开它的程序。")

@@ -31,4 +31,5 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<QPrinter> m_pdfPrinter;
     QString m_pendingPdf;
+    QString m_pendingPdfBuilding;  // the hidden name the PDF is printed under
 };

@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include "jury/output/documentexport.h"
+#include "jury/reviewdb/finishedfile.h"
 #include "shared/desktop/documentopener.h"
 #include "shared/desktop/messageboxes.h"
 
@@ -206,9 +207,11 @@ QString zipErrorText(zip_error_t *error) {
 }  // namespace
 
 bool writeResultDocument(const QString &path, const WordResultInput &input, QString *error) {
-    const QByteArray fileName = QFile::encodeName(path);
+    // Built under a hidden name: the document's name appears only on a complete file, and an
+    // existing file of that name is never replaced.
+    const QString building = FinishedFile::temporarySibling(path);
+    const QByteArray fileName = QFile::encodeName(building);
     int code = 0;
-    // ZIP_EXCL: an existing file is never replaced.
     zip_t *archive = zip_open(fileName.constData(), ZIP_CREATE | ZIP_EXCL, &code);
     if (!archive) {
         zip_error_t zipError;
@@ -242,9 +245,10 @@ bool writeResultDocument(const QString &path, const WordResultInput &input, QStr
         *error = QStringLiteral("无法写入文档“%1”：%2")
                      .arg(QDir::toNativeSeparators(path), zipErrorText(zip_get_error(archive)));
         zip_discard(archive);
+        QFile::remove(building);
         return false;
     }
-    return true;
+    return FinishedFile::moveIntoPlace(building, path, false, error);
 }
 
 bool WordExport(const WordResultInput &input, const ExportPlace &place, DocumentOpener &opener,

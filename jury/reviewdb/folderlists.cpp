@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include "jury/reviewdb/plaintext.h"
 #include "shared/desktop/appdir.h"
 
 namespace {
@@ -191,7 +192,7 @@ void FolderLists::showFolder(const QString &folder) {
         const QString name = depth == 0 ? path[depth] : QFileInfo(path[depth]).fileName();
         auto *item = new QListWidgetItem(openIcon, QString(depth * 2, QLatin1Char(' ')) + name);
         item->setData(PathRole, path[depth]);
-        item->setToolTip(path[depth]);
+        item->setToolTip(PlainText::toolTip(path[depth]));
         m_folders->addItem(item);
         current = item;
     }
@@ -202,7 +203,7 @@ void FolderLists::showFolder(const QString &folder) {
         auto *item = new QListWidgetItem(
             closedIcon, QString(path.size() * 2, QLatin1Char(' ')) + sub.fileName());
         item->setData(PathRole, subPath);
-        item->setToolTip(subPath);
+        item->setToolTip(PlainText::toolTip(subPath));
         m_folders->addItem(item);
     }
     m_folders->setCurrentItem(current);
@@ -239,7 +240,7 @@ void FolderLists::fillFileList(const QString &folder) {
     const QString marked = m_markedFile ? m_markedFile() : QString();
     for (const QString &name : names) {
         auto *item = new QListWidgetItem(name);
-        item->setToolTip(name);
+        item->setToolTip(PlainText::toolTip(name));
         m_files->addItem(item);
         // The chosen file stays marked when the list is filled again.
         if (withTrailingSlash(folder) + name == marked)
@@ -262,10 +263,11 @@ bool FolderLists::eventFilter(QObject *watched, QEvent *event) {
         if (move->buttons() == Qt::NoButton) {
             if (watched == m_files->viewport()) {
                 const QListWidgetItem *item = m_files->itemAt(move->position().toPoint());
-                m_files->setToolTip(item ? item->text() : QString());
+                m_files->setToolTip(item ? PlainText::toolTip(item->text()) : QString());
             } else if (watched == m_folders->viewport()) {
                 const QListWidgetItem *item = m_folders->itemAt(move->position().toPoint());
-                m_folders->setToolTip(item ? item->data(PathRole).toString() : QString());
+                m_folders->setToolTip(item ? PlainText::toolTip(item->data(PathRole).toString())
+                                           : QString());
             }
         }
     }

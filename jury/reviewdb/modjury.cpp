@@ -1,12 +1,11 @@
 #include "jury/reviewdb/modjury.h"
 
+#include "jury/reviewdb/finishedfile.h"
 #include "shared/desktop/messageboxes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <cstdio>
 
 namespace ModJury {
 
@@ -17,20 +16,6 @@ const QString StructureMismatchText =
 namespace {
 
 const QString ReplaceTitle = QStringLiteral("建立评审数据");
-
-// A name beside target that no file has, for building the new database before it takes target's
-// place.
-QString siblingTemporaryPath(const QString &target) {
-    const QFileInfo info(target);
-    for (;;) {
-        const QString candidate = info.absoluteDir().filePath(
-            QStringLiteral(".%1.%2.new")
-                .arg(info.fileName())
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-}
 
 }  // namespace
 
@@ -49,7 +34,8 @@ QString ProposeDatabaseName(const QString &dataFolder, const QDate &date) {
 }
 
 std::unique_ptr<ReviewDatabase> CreateReviewDatabase(const QString &path, const QString &theme,
-                                                     MessageBoxes &boxes, bool *cancelled) {
+                                                     MessageBoxes &boxes, bool *cancelled,
+                                                     const DatabaseFiller &fill) {
     if (cancelled)
         *cancelled = false;
     const QFileInfo target(path);
@@ -76,24 +62,25 @@ std::unique_ptr<ReviewDatabase> CreateReviewDatabase(const QString &path, const 
     }
     // The new database is built completely under another name first, so that a failure never
     // costs the file that stood at path.
-    const QString building = siblingTemporaryPath(path);
-    QString error;
-    std::unique_ptr<ReviewDatabase> db = ReviewDatabase::create(building, theme, &error);
-    if (!db) {
+    const QString building = FinishedFile::temporarySibling(path);
+    const auto giveUp = [&](QString error) {
         QFile::remove(building);
         error.replace(QDir::toNativeSeparators(building), QDir::toNativeSeparators(path));
         boxes.show(MessageBoxes::Icon::Critical, DatabaseOpenErrorTitle, error);
         return nullptr;
+    };
+    QString error;
+    std::unique_ptr<ReviewDatabase> db = ReviewDatabase::create(building, theme, &error);
+    if (!db)
+        return giveUp(error);
+    if (fill && !fill(*db, &error)) {
+        db.reset();
+        return giveUp(error);
     }
+    // Closed before the rename: every row is committed and the engine holds no journal.
     db.reset();
-    if (std::rename(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) !=
-        0) {
-        QFile::remove(building);
-        boxes.show(MessageBoxes::Icon::Critical, DatabaseOpenErrorTitle,
-                   QStringLiteral("无法建立数据库文件“%1”：没有写入权限。")
-                       .arg(QDir::toNativeSeparators(path)));
-        return nullptr;
-    }
+    if (!FinishedFile::moveIntoPlace(building, path, true, &error))
+        return giveUp(error);
     return OpenReviewDatabase(path, boxes);
 }
 

@@ -437,12 +437,17 @@ bool ReviewDatabase::appendItem(const ReviewItem &values) {
 }
 
 bool ReviewDatabase::appendItems(const QVector<ReviewItem> &items,
-                                 const std::function<void(int, const QString &)> &refused) {
+                                 const std::function<void(int, const QString &)> &refused,
+                                 const std::function<void(int, int)> &progress) {
     TableRowSet::FieldValues given;
+    const int total = int(items.size());
+    constexpr qsizetype ProgressStep = 512;
     const bool written = m_db->inTransaction([&] {
         return m_items->addRows(
             size_t(items.size()),
             [&](size_t index) -> const TableRowSet::FieldValues & {
+                if (progress && index % ProgressStep == 0)
+                    progress(int(index), total);
                 setGivenItemValues(items[qsizetype(index)], given);
                 return given;
             },

@@ -120,8 +120,10 @@ public:
     // Appends many items in one transaction (the conversion of a worksheet). An item the table
     // refuses is passed to refused (its index and the engine's text) and left out; the others are
     // kept. False when the items could not be written at all: then none is kept.
+    // progress, when given, hears (items handed over so far, all items) now and then.
     bool appendItems(const QVector<ReviewItem> &items,
-                     const std::function<void(int, const QString &)> &refused);
+                     const std::function<void(int, const QString &)> &refused,
+                     const std::function<void(int, int)> &progress = {});
     // Removes the current item; the following items move up one position.
     bool deleteItem();
     // A 项目ID for the item at position (0-based) that no other item holds: the position text

@@ -17,6 +17,7 @@
 #include <QTextEdit>
 #include <QtMath>
 
+#include "jury/reviewdb/plaintext.h"
 #include "jury/scoring/judgeroster.h"
 #include "jury/scoring/numberrules.h"
 #include "jury/scoring/spokennumber.h"
@@ -140,6 +141,8 @@ void Counting::buildControls() {
     // Theme label over the item information.
     m_label1 = new QLabel(kDesignTheme, this);
     m_label1->setObjectName(QStringLiteral("Label1"));
+    // The theme comes from the review database: shown as it stands, never as markup.
+    m_label1->setTextFormat(Qt::PlainText);
     m_label1->setToolTip(QStringLiteral("评审主题"));
     m_label1->setFont(suiteFont(QStringLiteral("楷体_GB2312"), 15.75, true));
     QPalette red = m_label1->palette();
@@ -271,6 +274,8 @@ void Counting::buildControls() {
         connect(box, &QLineEdit::textEdited, this, [this, i] { clearPhoneMark(i); });
         auto *label = new QLabel(QStringLiteral("%1号评委").arg(i + 1), m_frame3);
         label->setObjectName(QStringLiteral("Label15_%1").arg(i));
+        // Judges' names come from the review database.
+        label->setTextFormat(Qt::PlainText);
         label->move(13 + column * 77, 38 + row * 100);
         label->adjustSize();
         label->setBuddy(box);
@@ -500,7 +505,8 @@ void Counting::updateRecordInformation() {
                               ? QStringLiteral("0/0")
                               : QStringLiteral("%1/%2").arg(m_position + 1).arg(m_itemCount);
     m_text1->setText(QStringLiteral("【") + fileName + QStringLiteral("】") + place);
-    m_text1->setToolTip(QStringLiteral("【") + fullPath + QStringLiteral("】") + place);
+    m_text1->setToolTip(
+        PlainText::toolTip(QStringLiteral("【") + fullPath + QStringLiteral("】") + place));
     m_text1->setCursorPosition(0);
 }
 
@@ -560,10 +566,11 @@ ScoreSheet Counting::sheetFromBoxes() const {
 }
 
 void Counting::showSheet(const ScoreSheet &sheet) {
+    // Values from storage are shown in full; the boxes' rules hold for what the user adds.
     for (int i = 0; i < JudgeCount; ++i)
-        m_judgeBoxes[i]->setText(sheet.judges[i]);
-    m_prior->setText(sheet.prior);
-    m_additional->setText(sheet.additional);
+        TypedEntry::load(m_judgeBoxes[i], sheet.judges[i]);
+    TypedEntry::load(m_prior, sheet.prior);
+    TypedEntry::load(m_additional, sheet.additional);
     m_priorWeight->setText(sheet.priorWeight);
     m_finalWeight->setText(sheet.finalWeight);
     m_highest->setText(sheet.highest);
@@ -595,7 +602,7 @@ bool Counting::putPhoneScore(int judge, const QString &value) {
     const int i = judge - 1;
     if (!m_phoneMarked[i])
         m_colourBeforePhone[i] = m_judgeBoxes[i]->palette().color(QPalette::Base);
-    m_judgeBoxes[i]->setText(value);
+    TypedEntry::load(m_judgeBoxes[i], value);
     m_phoneMarked[i] = true;
     m_judgeBoxes[i]->setAccessibleDescription(kFromPhone);
     colourBox(m_judgeBoxes[i], kPhoneBlue, kBlue);
@@ -817,7 +824,7 @@ void Counting::startNameEditing() {
         m_judgeBoxes[i]->clear();
         m_judgeBoxes[i]->setToolTip(kNameTip);
         if (names && names->names[i] && !names->names[i]->isEmpty())
-            m_judgeBoxes[i]->setText(*names->names[i]);
+            TypedEntry::load(m_judgeBoxes[i], *names->names[i]);
     }
     m_judgeBoxes[0]->setFocus();
 }
@@ -834,7 +841,7 @@ void Counting::confirmNames() {
         return;
     }
     for (int i = 0; i < JudgeCount; ++i) {
-        m_judgeBoxes[i]->setText(m_savedScores[i]);
+        TypedEntry::load(m_judgeBoxes[i], m_savedScores[i]);
         m_judgeBoxes[i]->setToolTip(kScoreTip);
     }
     m_confirmNames->hide();

@@ -28,12 +28,15 @@ QtMessageBoxes::QtMessageBoxes(const QString &programTitle, QWidget *owner)
 void QtMessageBoxes::show(Icon icon, const QString &title, const QString &text) {
     QMessageBox box(toQt(icon), title.isEmpty() ? m_programTitle : title, text, QMessageBox::Ok,
                     m_owner);
+    // Texts often carry a file name or a stored value: never taken for markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool QtMessageBoxes::ask(Icon icon, const QString &title, const QString &text, bool defaultYes) {
     QMessageBox box(toQt(icon), title.isEmpty() ? m_programTitle : title, text,
                     QMessageBox::Yes | QMessageBox::No, m_owner);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <utility>
 
 TypedEntry::TypedEntry(QLineEdit *box, int maxTyped)
     : QObject(box), m_box(box), m_maxTyped(maxTyped), m_last(box->text()) {
@@ -45,14 +46,44 @@ bool TypedEntry::eventFilter(QObject *watched, QEvent *event) {
     return QObject::eventFilter(watched, event);
 }
 
+void TypedEntry::load(QLineEdit *box, const QString &text) {
+    for (QObject *child : box->children()) {
+        if (auto *entry = dynamic_cast<TypedEntry *>(child)) {
+            const bool loading = std::exchange(entry->m_loading, true);
+            box->setText(text);
+            entry->m_loading = loading;
+            return;
+        }
+    }
+    box->setText(text);
+}
+
+void TypedEntry::setOwnText(const QString &text, int cursor) {
+    const bool loading = std::exchange(m_loading, true);
+    m_box->setText(text);
+    m_box->setCursorPosition(cursor);
+    m_loading = loading;
+}
+
 void TypedEntry::textChanged(const QString &) {
     // The box's own text, not the signal's: a change made while an edit is being handled is
     // announced before the edit's own textChanged.
+    const QString before = m_last;
     m_last = m_box->text();
+    if (m_loading)
+        return;
+    if (std::exchange(m_editAnnounced, false))
+        return;
+    // A change the box did not announce as an edit, and the program did not load: text set from
+    // outside, as an assistive technology sets or edits it through the accessibility interface.
+    // The user's rules hold for it as for typing.
+    applyRules(before, m_last, false);
 }
 
 void TypedEntry::textEdited(const QString &text) {
     // A line edit announces an edit before it announces the change of text.
+    const bool typed = !m_typedKey.isEmpty();
+    const QString key = std::exchange(m_typedKey, QString());
     const QString before = m_last;
     qsizetype head = 0;
     while (head < before.size() && head < text.size() && before[head] == text[head])
@@ -61,9 +92,20 @@ void TypedEntry::textEdited(const QString &text) {
     while (tail < before.size() - head && tail < text.size() - head &&
            before[before.size() - 1 - tail] == text[text.size() - 1 - tail])
         ++tail;
+    applyRules(before, text, typed && text.mid(head, text.size() - head - tail) == key);
+    // The change of text that follows is this edit's, already held to the rules.
+    m_editAnnounced = true;
+}
+
+void TypedEntry::applyRules(const QString &before, const QString &text, bool typed) {
+    qsizetype head = 0;
+    while (head < before.size() && head < text.size() && before[head] == text[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < text.size() - head &&
+           before[before.size() - 1 - tail] == text[text.size() - 1 - tail])
+        ++tail;
     const QString inserted = text.mid(head, text.size() - head - tail);
-    const bool typed = !m_typedKey.isEmpty() && inserted == m_typedKey;
-    m_typedKey.clear();
 
     QString kept = inserted;
     bool refused = false;
@@ -89,8 +131,7 @@ void TypedEntry::textEdited(const QString &text) {
     }
     if (kept != inserted) {
         const QString result = refused ? before : text.left(head) + kept + text.right(tail);
-        m_box->setText(result);
-        m_box->setCursorPosition(int(head + (refused ? before.size() - head - tail : kept.size())));
+        setOwnText(result, int(head + (refused ? before.size() - head - tail : kept.size())));
     }
     if (refused && m_refuse)
         m_refuse();

@@ -1,10 +1,14 @@
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cfloat>
 
 #include "jury/conversion/convertspreadsheet.h"
 #include "jury/reviewdb/evaluate.h"
+#include "jury/reviewdb/reviewdatabase.h"
 #include "mock/fakemessageboxes.h"
+#include "mock/filedigest.h"
 
 using namespace SpreadsheetConversion;
 
@@ -45,6 +49,7 @@ private slots:
     void valuesThatDoNotFitAreReported_data();
     void valuesThatDoNotFitAreReported();
     void fittingValuesAreStoredSilently();
+    void replacedFileStaysUntilTheNewOneIsWhole();
 };
 
 void TstConvertSpreadsheet::fieldEntries_data() {
@@ -178,6 +183,44 @@ void TstConvertSpreadsheet::fittingValuesAreStoredSilently() {
     QCOMPARE(items->at(0).priorScore, std::optional<float>(85.0f));
     QCOMPARE(items->at(1).priorScore, std::optional<float>(-1.0f));
     QCOMPARE(items->at(2).priorScore, std::optional<float>(float(12345.678)));
+}
+
+// The file the user agreed to replace stays under its name while the rows are written; the new
+// database takes the name with every row in it, and nothing is left beside it.
+void TstConvertSpreadsheet::replacedFileStaysUntilTheNewOneIsWhole() {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("三万.mdb"));
+    {
+        QString error;
+        auto old = ReviewDatabase::create(target, QStringLiteral("旧的"), &error);
+        QVERIFY2(old, qPrintable(error));
+        QVERIFY(old->insertItem(QStringLiteral("旧项目"), QStringLiteral("旧单位")));
+    }
+    const QByteArray oldDigest = fileDigest(target);
+    constexpr int Rows = 3000;
+    QVector<QVector<QVariant>> rows;
+    for (int r = 0; r < Rows; ++r)
+        rows.append({QStringLiteral("项目%1").arg(r), QStringLiteral("单位"), double(r % 100)});
+    const SheetTable sheet = sheetOf(rows, ColumnType::Number);
+    ReviewSession session;
+    FakeMessageBoxes boxes;
+    int reports = 0;
+    int oldWhileWriting = 0;
+    const ConversionOutcome outcome =
+        ConvertSpreadsheet(choiceFor(sheet, target), session, boxes, [&](int, int total) {
+            ++reports;
+            QCOMPARE(total, Rows);
+            oldWhileWriting += fileDigest(target) == oldDigest ? 1 : 0;
+        });
+    QCOMPARE(outcome.status, ConversionOutcome::Status::Converted);
+    QCOMPARE(boxes.shown.size(), 1);  // the question before replacing
+    QVERIFY(boxes.shown[0].question);
+    QVERIFY(reports > 1);
+    QCOMPARE(oldWhileWriting, reports);
+    QCOMPARE(session.database->itemCount(), std::optional<int>(Rows));
+    QCOMPARE(session.database->fullPath(), QFileInfo(target).absoluteFilePath());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("三万.mdb")});
 }
 
 QTEST_GUILESS_MAIN(TstConvertSpreadsheet)

@@ -88,6 +88,14 @@ def run(proc):
     time.sleep(0.3)
     check(window_text(app, "4号评委") == "95", "judge 4 reads 95")
 
+    # A screen reader setting a box's whole text keeps to the six characters typing allows.
+    judge20 = find(app, "20号评委", pyatspi.ROLE_TEXT)
+    set_text(judge20, "1234567890")
+    wait_for(lambda: window_text(app, "20号评委") == "123456",
+             "judge 20 cut to six characters after setTextContents")
+    set_text(judge20, "")
+    wait_for(lambda: window_text(app, "20号评委") == "", "judge 20 empty again")
+
     # Left button: one highest and one lowest dropped.
     click(find(app, "数据统计", pyatspi.ROLE_PUSH_BUTTON))
     wait_for(lambda: window_text(app, "本项目最终得分") == "85.2", "final score 85.2")

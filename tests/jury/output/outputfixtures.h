@@ -72,13 +72,11 @@ inline int pdfPageCount(const QString &pdf) {
     return -1;
 }
 
-// The text of one page (1-based), laid out as on the page. The CJK faces share some glyphs with
-// the Kangxi radicals, which the text extraction may report instead: folded back here.
+// The text of one page (1-based), laid out as on the page, as a viewer's copy would give it.
 inline QString pdfPageText(const QString &pdf, int page) {
     return runTool(QStringLiteral("pdftotext"),
                    {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                    QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")})
-        .normalized(QString::NormalizationForm_KC);
+                    QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
 }
 
 // The words of a page, each with its box in points: pdftotext -bbox.

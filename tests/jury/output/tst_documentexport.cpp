@@ -97,10 +97,21 @@ private slots:
         QString error, written;
         const QString label =
             theme.isEmpty() ? QString() : QStringLiteral("【") + theme + QStringLiteral("】");
+        QList<QPair<int, int>> progress;
         QVERIFY2(ExcelExport(*db, label, {dir.filePath(QStringLiteral("文档")), kNow}, opener,
-                             &error, &written),
+                             &error, &written,
+                             [&](int done, int total) {
+                                 progress.append({done, total});
+                             }),
                  qPrintable(error));
         QCOMPARE(written, dir.filePath(QStringLiteral("文档/评审结果-20261215-090507.xlsx")));
+        // The progress runs from the first row to all rows; the finished workbook is the only
+        // file in the folder, nothing is left under the name it was built under.
+        QCOMPARE(progress.first(), qMakePair(0, int(items.size())));
+        QCOMPARE(progress.last(), qMakePair(int(items.size()), int(items.size())));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("文档")))
+                     .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("评审结果-20261215-090507.xlsx")});
         QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(written)});
 
         const QJsonObject book = readBack(written);

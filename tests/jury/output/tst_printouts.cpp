@@ -347,6 +347,81 @@ private slots:
         QVERIFY(!printer.lastOk);
     }
 
+    // The PDF's text layer gives exactly the characters printed: a viewer's search and copy and
+    // pdftotext find 项目, 黄, 广 and 高, not the radicals that share their glyphs.
+    void pdfTextIsThePrintedText_data() {
+        QTest::addColumn<QString>("printout");
+        QTest::newRow("single result") << "single";
+        QTest::newRow("all results") << "all";
+        QTest::newRow("ranking") << "ranking";
+        QTest::newRow("results table") << "table";
+    }
+    void pdfTextIsThePrintedText() {
+        QFETCH(QString, printout);
+        QTemporaryDir dir;
+        const QString title = QStringLiteral("【黄广高项目】");
+        const QVector<ReviewItem> items{
+            item(QStringLiteral("项目黄"), QStringLiteral("广高"), 80.0f, 1.0f, 85.5f, 86.5f),
+            item(QStringLiteral("高广项目"), QStringLiteral("黄"), 70.0f, 0.0f, 90.0f, 90.0f)};
+        auto db = database(dir.path(), items);
+        QVERIFY(db);
+        RankingGrid grid;
+        grid.fill(items);
+        grid.renumber(items.size());
+        const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+        FakePrinterTarget printer(pdf);
+        FakeMessageBoxes boxes;
+        QString error;
+        std::optional<PrintDocument> document;
+        if (printout == QLatin1String("single")) {
+            const PrintLayout::SingleResultInput input{title,
+                                                       QStringLiteral("项目黄"),
+                                                       QStringLiteral("广高"),
+                                                       QStringLiteral("95"),
+                                                       QStringLiteral("70"),
+                                                       QStringLiteral("85.5"),
+                                                       QStringLiteral("80"),
+                                                       QStringLiteral("1"),
+                                                       QStringLiteral("86.5")};
+            document = PrintLayout::singleResult(input, &error);
+            QVERIFY(SingleResultPrintout(input, printer, boxes));
+        } else if (printout == QLatin1String("all")) {
+            document = PrintLayout::resultsTable(*allResultsRows(*db, &error), title);
+            QVERIFY(AllResultsPrintout(*db, 0, title, printer, boxes));
+        } else if (printout == QLatin1String("ranking")) {
+            document = PrintLayout::resultsTable(*rankingRows(grid, &error), title);
+            QVERIFY(RankingPrintout(grid, title, printer, boxes));
+        } else {
+            const QVector<ResultRow> table{{QStringLiteral(" 1"), QStringLiteral("项目黄"),
+                                            QStringLiteral("广高"), QStringLiteral(" 80"),
+                                            QStringLiteral(" 1"), QStringLiteral(" 85.5"),
+                                            QStringLiteral(" 86.5")}};
+            document = PrintLayout::resultsTable(table, title);
+            QVERIFY(ResultsTablePrintout(table, title, printer, boxes));
+        }
+        QVERIFY2(document, qPrintable(error));
+        QVERIFY(boxes.shown.isEmpty());
+        // Every character printed, and nothing else, in the text as pdftotext gives it.
+        const auto characters = [](const QString &text) {
+            QList<char32_t> list;
+            for (const char32_t c : text.toUcs4()) {
+                if (!QChar::isSpace(c))
+                    list.append(c);
+            }
+            std::sort(list.begin(), list.end());
+            return QString::fromUcs4(list.constData(), list.size());
+        };
+        QString printed;
+        for (const PrintPage &page : document->pages) {
+            for (const PrintStep &step : page.steps)
+                printed += step.text;
+        }
+        const QString extracted = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QCOMPARE(characters(extracted), characters(printed));
+        QVERIFY(extracted.contains(QStringLiteral("项目黄")));
+        QVERIFY(extracted.contains(QStringLiteral("广高")));
+    }
+
     void rankingCopyLeavesNothingBehind() {
         // The copy goes to a private folder under the temporary folder, never the working folder.
         QTemporaryDir work;

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QPrintPreviewDialog>
@@ -120,6 +121,31 @@ private slots:
         bench.dialog->show();
         QVERIFY(bench.option(2)->isChecked());
         QCOMPARE(bench.dialog->PrintChoice(), 2);
+    }
+
+    // A screen reader toggles an option without clicking it; 确 定 carries out the option that
+    // is checked, not the one last clicked.
+    void checkedOptionIsCarriedOut_data() {
+        QTest::addColumn<int>("clicked");
+        QTest::addColumn<int>("toggled");
+        QTest::newRow("Excel clicked, printer toggled") << 3 << 1;
+        QTest::newRow("printer clicked, Excel toggled") << 0 << 3;
+    }
+    void checkedOptionIsCarriedOut() {
+        QFETCH(int, clicked);
+        QFETCH(int, toggled);
+        Bench bench(3);
+        bench.dialog->show();
+        bench.choose(clicked);
+        QAccessibleInterface *option = QAccessible::queryAccessibleInterface(bench.option(toggled));
+        QVERIFY(option && option->actionInterface());
+        option->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(bench.option(toggled)->isChecked());
+        QCOMPARE(bench.dialog->PrintChoice(), toggled);
+        bench.confirm();
+        const bool printed = toggled < 2;
+        QCOMPARE(bench.printer.ended, printed ? 1 : 0);
+        QCOMPARE(bench.opener.opened.size(), printed ? 0 : 1);
     }
 
     void printerOptions_data() {

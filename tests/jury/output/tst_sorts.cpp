@@ -173,6 +173,13 @@ private slots:
         QTest::newRow("heading dragged onto another moves it")
             << QStringList{"d:发布者>最终分"} << "丁,乙,甲,丙"
             << "发布者";
+        // Column 0 holds the numbers: it neither moves nor takes a moved column.
+        QTest::newRow("heading dragged onto 序号 moves nothing")
+            << QStringList{"d:发布者>序号"} << "甲,乙,丙,丁"
+            << "最终分";
+        QTest::newRow("序号 dragged onto another heading moves nothing")
+            << QStringList{"d:序号>最终分"} << "丁,乙,甲,丙"
+            << "最终分";
     }
     void sortsByClicks() {
         QFETCH(QStringList, actions);
@@ -190,6 +197,16 @@ private slots:
             act(window, action);
         QCOMPARE(names(window), order);
         QCOMPARE(window.grid().text(0, 12), headingAtFinal);
+        // Every field keeps its column; the numbers were written over none of them.
+        QStringList headings;
+        for (int c = 0; c < window.grid().columnCount(); ++c)
+            headings.append(window.grid().text(0, c));
+        QCOMPARE(headings.first(), QStringLiteral("序号"));
+        QStringList expected = RankingGrid::fieldHeadings();
+        expected.prepend(QStringLiteral("序号"));
+        headings.sort();
+        expected.sort();
+        QCOMPARE(headings, expected);
         // Numbers read 1 … n from the top after every sort.
         for (int r = 1; r <= 4; ++r)
             QCOMPARE(window.grid().text(r, 0), QStringLiteral(" %1").arg(r));

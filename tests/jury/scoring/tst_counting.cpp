@@ -1,7 +1,9 @@
 #include <sqlite3.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -10,6 +12,8 @@
 
 #include "countingharness.h"
 #include "jury/scoring/userhelp.h"
+#include "shared/desktop/qtmessageboxes.h"
+#include "shared/desktop/typedentry.h"
 
 namespace {
 
@@ -69,6 +73,10 @@ private slots:
     void judgeBoxKeys();
     void judgeBoxTextFromOtherRoads_data();
     void judgeBoxTextFromOtherRoads();
+    void storedTextShownAsItStands();
+    void messageBoxTextShownAsItStands();
+    void accessibilityTextKeepsTheBoxRules_data();
+    void accessibilityTextKeepsTheBoxRules();
     void scoreFromAnInputMethodCounts();
     void typingStopsAtSixCharacters_data();
     void typingStopsAtSixCharacters();
@@ -701,6 +709,102 @@ void TestCounting::judgeBoxTextFromOtherRoads() {
     }
 }
 
+// A theme and judges' names from the review database are shown as their characters, never as
+// markup: a theme "<img src=…>" would otherwise make the label load a file.
+void TestCounting::storedTextShownAsItStands() {
+    CountingHarness h;
+    h.theme = QStringLiteral("<b>粗</b><img src=\"/dev/null\">");
+    h.setup();
+    h.insert(QStringLiteral("甲"), QStringLiteral("一"));
+    std::array<QString, JudgeCount> names;
+    names[0] = QStringLiteral("<i>王</i>");
+    QVERIFY(h.db().writeJudgeNames(names));
+    QTest::mouseClick(h.button("Command8"), Qt::LeftButton);
+    QCOMPARE(h.judgeLabel(0)->text(), QStringLiteral("<i>王</i>"));
+    QVERIFY(h.find<QLabel>(QStringLiteral("Label1"))->text().contains(QStringLiteral("<b>粗</b>")));
+    int marked = 0;
+    for (QLabel *label : h.window->findChildren<QLabel *>()) {
+        if (!label->text().contains(QLatin1Char('<')))
+            continue;
+        ++marked;
+        QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+    }
+    QCOMPARE(marked, 2);
+}
+
+void TestCounting::messageBoxTextShownAsItStands() {
+    QtMessageBoxes boxes(QStringLiteral("评审"));
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        format = box->textFormat();
+        shown = box->text();
+        box->accept();
+    });
+    const QString text = QStringLiteral("无法打开“<b>评审</b>.mdb”。");
+    boxes.show(MessageBoxes::Icon::Critical, QString(), text);
+    QCOMPARE(shown, text);
+    QCOMPARE(format, Qt::PlainText);
+}
+
+// A screen reader sets or edits a box's text through the accessibility interface, which the box
+// does not announce as an edit: the length limit and the digit rule hold all the same.
+void TestCounting::accessibilityTextKeepsTheBoxRules_data() {
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("boxAfter");
+    QTest::addColumn<bool>("warned");
+    const QString ten = QStringLiteral("1234567890");
+    QTest::newRow("1号评委, set") << "Text9_0"
+                                  << "set" << ten << "123456" << false;
+    QTest::newRow("20号评委, set contents") << "Text9_19"
+                                            << "replace" << ten << "123456" << false;
+    QTest::newRow("20号评委, insert") << "Text9_19"
+                                      << "insert" << ten << "812345" << false;
+    QTest::newRow("加上前次初审分, set") << "Text6"
+                                         << "set" << ten << "123456" << false;
+    QTest::newRow("加上项目附加分, set contents") << "Text7"
+                                                  << "replace" << ten << "123456" << false;
+    QTest::newRow("1号评委, letters") << "Text9_0"
+                                      << "set"
+                                      << "abc"
+                                      << "85" << true;
+    QTest::newRow("1号评委, full-width digits") << "Text9_0"
+                                                << "replace"
+                                                << "９０"
+                                                << "90" << false;
+}
+
+void TestCounting::accessibilityTextKeepsTheBoxRules() {
+    QFETCH(QString, boxName);
+    QFETCH(QString, road);
+    QFETCH(QString, text);
+    QFETCH(QString, boxAfter);
+    QFETCH(bool, warned);
+    CountingHarness h;
+    QLineEdit *box = h.find<QLineEdit>(boxName);
+    TypedEntry::load(box, QStringLiteral("85"));
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(box);
+    QVERIFY(access && access->editableTextInterface());
+    if (road == QLatin1String("set"))
+        access->setText(QAccessible::Value, text);
+    else if (road == QLatin1String("replace"))
+        access->editableTextInterface()->replaceText(0, int(box->text().size()), text);
+    else
+        access->editableTextInterface()->insertText(1, text);
+    QCOMPARE(box->text(), boxAfter);
+    QCOMPARE(h.boxes.shown.size(), warned ? 1 : 0);
+    if (warned)
+        QCOMPARE(h.boxes.shown[0].text, QStringLiteral("请输入数字！"));
+    // A value the program loads is still shown in full.
+    TypedEntry::load(box, QStringLiteral("87.66667"));
+    QCOMPARE(box->text(), QStringLiteral("87.66667"));
+}
+
 void TestCounting::scoreFromAnInputMethodCounts() {
     CountingHarness h;
     h.setup();
@@ -739,7 +843,7 @@ void TestCounting::typingStopsAtSixCharacters() {
     QTest::keyClicks(box, QStringLiteral("12.34567"));
     QCOMPARE(box->text(), QStringLiteral("12.345"));
     // A longer value put there by the program stays whole, and typing does not lengthen it.
-    box->setText(QStringLiteral("87.66667"));
+    TypedEntry::load(box, QStringLiteral("87.66667"));
     QCOMPARE(box->text(), QStringLiteral("87.66667"));
     box->end(false);
     QTest::keyClicks(box, QStringLiteral("9"));
