@@ -147,7 +147,8 @@ private slots:
 
     void judgeNamesShowAsTheyStand_data() {
         QTest::addColumn<QString>("name");
-        QTest::newRow("bold markup") << QStringLiteral("<b>粗</b>");
+        // Typed names are held to the box's six characters.
+        QTest::newRow("bold markup") << QStringLiteral("<b>粗");
         QTest::newRow("line break") << QStringLiteral("<br>张三");
         QTest::newRow("entity") << QStringLiteral("张&lt;李");
     }
