@@ -63,14 +63,22 @@ for name in org.freedesktop.login1 org.freedesktop.NetworkManager; do
 done
 
 # A private copy of the program folder for each program (Curfew keeps its store beside itself).
-progs=(Timing Curfew Jury resident_reference)
+# Curfew runs twice, as on any day after the first: with all six tasks ticked (reminders at times
+# that do not come within the run; task 6 asks the desktop for the idle time every second) and
+# the three chimes on, and the same with task 6 unticked.
+progs=(Timing Curfew Curfew-idle-off Jury resident_reference)
 declare -A pidof
 for prog in "${progs[@]}"; do
-    [ -x "$bin/$prog" ] || { echo "$prog: not built in $bin" >&2; continue; }
+    exe="${prog%-idle-off}"
+    [ -x "$bin/$exe" ] || { echo "$exe: not built in $bin" >&2; continue; }
     mkdir -p "$work/$prog"
     find "$bin" -maxdepth 1 ! -name 'tst_*' ! -name 'bench_*' ! -name '*.mdb' ! -path "$bin" \
         -exec cp -r {} "$work/$prog/" \;
-    (cd "$work/$prog" && exec "./$prog" >"$work/$prog.log" 2>&1) &
+    case "$prog" in
+        Curfew) "$bin/make_curfew_store" "$work/$prog" >/dev/null ;;
+        Curfew-idle-off) "$bin/make_curfew_store" --idle-off "$work/$prog" >/dev/null ;;
+    esac
+    (cd "$work/$prog" && exec "./$exe" >"$work/$prog.log" 2>&1) &
     pidof[$prog]=$!; pids+=($!)
 done
 

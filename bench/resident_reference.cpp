@@ -27,7 +27,8 @@ int main(int argc, char *argv[]) {
     QTimer tick;
     tick.setInterval(1000);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        clock->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        clock->setText(
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         if (window.isMinimized() && window.isVisible())
             window.hide();
     });
