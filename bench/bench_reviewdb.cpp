@@ -6,8 +6,6 @@
 
 #include "jury/reviewdb/reviewdatabase.h"
 
-#include <sqlite3.h>
-
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -51,56 +49,6 @@ void print(const char *what, const Comparison &c) {
         c.ratioMin, c.ratioMax);
 }
 
-// The reference: the sqlite3 C library on its own connection to the same file.
-struct Reference {
-    sqlite3 *db = nullptr;
-    explicit Reference(const QString &path) {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-            SQLITE_OK) {
-            sqlite3_close(db);
-            db = nullptr;
-        }
-    }
-    ~Reference() { sqlite3_close(db); }
-    Reference(const Reference &) = delete;
-    Reference &operator=(const Reference &) = delete;
-
-    // Every item's (项目名称, 发布者) in table order, each copied into strings as a list holds
-    // them.
-    bool list(int expected) const {
-        sqlite3_stmt *st = nullptr;
-        if (!db || sqlite3_prepare_v2(db, "select 项目名称,发布者 from 评审项目 order by rowid", -1,
-                                      &st, nullptr) != SQLITE_OK)
-            return false;
-        QVector<QPair<QString, QString>> rows;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            rows.append(
-                {QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
-                                   sqlite3_column_bytes(st, 0)),
-                 QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
-                                   sqlite3_column_bytes(st, 1))});
-        sqlite3_finalize(st);
-        return rc == SQLITE_DONE && rows.size() == expected;
-    }
-
-    bool exec(const char *sql, const std::function<void(sqlite3_stmt *)> &bind,
-              bool *gotRow = nullptr) const {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-            return false;
-        bind(st);
-        int rc;
-        bool row = false;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            row = true;
-        sqlite3_finalize(st);
-        if (gotRow)
-            *gotRow = row;
-        return rc == SQLITE_DONE;
-    }
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -117,8 +65,8 @@ int main(int argc, char **argv) {
     }
 
     // --- listing all items ---
-    Reference reference(path);
-    if (!reference.db) {
+    LibraryReference reference(path);
+    if (!reference.isOpen()) {
         std::fprintf(stderr, "the sqlite3 library cannot open %s\n", qPrintable(path));
         return 1;
     }
@@ -134,13 +82,10 @@ int main(int argc, char **argv) {
             const auto items = fresh ? fresh->listItems() : std::nullopt;
             return items && items->size() == ItemCount;
         },
-        [&] { return Reference(path).list(ItemCount); });
+        [&] { return LibraryReference(path).list(ItemCount); });
 
     // --- the writes of one statistics run ---
     int next = 0;
-    QStringList judges;
-    for (int judge = 0; judge < JudgeCount; ++judge)
-        judges << ReviewDatabase::judgeColumn(judge);
     const Comparison write = compare(
         [&] {
             const int position = (next++ * 7919) % ItemCount;
@@ -178,38 +123,7 @@ int main(int argc, char **argv) {
             }
             return db->commitAction();
         },
-        [&] {
-            // The same reads and writes: the item at its position, its fields written back, its
-            // score row looked for and appended, in one transaction.
-            const int position = (next++ * 7919) % ItemCount;
-            const QByteArray id = QByteArray::number(position + 1);
-            const auto bindId = [&](sqlite3_stmt *st, int at) {
-                sqlite3_bind_text(st, at, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-            };
-            bool found = false;
-            const QByteArray insert =
-                "insert into 评委评分(项目ID,项目名称,发布者," + judges.join(',').toUtf8() +
-                ") select 项目ID,项目名称,发布者,80,81,82,83,84,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0 "
-                "from 评审项目 where 项目ID=?";
-            return reference.exec("begin", [](sqlite3_stmt *) {}) &&
-                   reference.exec(
-                       "select * from 评审项目 order by rowid limit 1 offset ?",
-                       [&](sqlite3_stmt *st) { sqlite3_bind_int(st, 1, position); }, &found) &&
-                   found &&
-                   reference.exec(
-                       "update 评审项目 set 项目ID=?,初审分权值=0.4,终审分权值=0.6,附加分=-1,"
-                       "最高分=95,最低分=70,去高低='去高低',平均分=85,最终分=85.2 where rowid="
-                       "(select rowid from 评审项目 order by rowid limit 1 offset ?)",
-                       [&](sqlite3_stmt *st) {
-                           bindId(st, 1);
-                           sqlite3_bind_int(st, 2, position);
-                       }) &&
-                   reference.exec(
-                       "select rowid from 评委评分 where 项目ID=? order by rowid limit 1",
-                       [&](sqlite3_stmt *st) { bindId(st, 1); }) &&
-                   reference.exec(insert.constData(), [&](sqlite3_stmt *st) { bindId(st, 1); }) &&
-                   reference.exec("commit", [](sqlite3_stmt *) {});
-        });
+        [&] { return reference.statisticsWrites((next++ * 7919) % ItemCount); });
 
     std::printf(
         "review database benchmark: %d items, %d alternating rounds, medians (min-max); "
