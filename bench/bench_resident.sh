@@ -67,19 +67,35 @@ done
 # that do not come within the run; task 6 asks the desktop for the idle time every second) and
 # the three chimes on, and the same with task 6 unticked.
 progs=(Timing Curfew Curfew-idle-off Jury resident_reference)
-declare -A pidof
+declare -A pidof startms
+# The store writer of this tree (it knows --idle-off), else the one beside the programs.
+mk="$here/../build/bin/make_curfew_store"
+[ -x "$mk" ] || mk="$bin/make_curfew_store"
 for prog in "${progs[@]}"; do
     exe="${prog%-idle-off}"
-    [ -x "$bin/$exe" ] || { echo "$exe: not built in $bin" >&2; continue; }
+    src="$bin"
+    # The reference may live only in this tree's build (when BIN_DIR is another build).
+    [ -x "$src/$exe" ] || src="$here/../build/bin"
+    [ -x "$src/$exe" ] || { echo "$exe: not built in $bin" >&2; continue; }
     mkdir -p "$work/$prog"
-    find "$bin" -maxdepth 1 ! -name 'tst_*' ! -name 'bench_*' ! -name '*.mdb' ! -path "$bin" \
+    find "$src" -maxdepth 1 ! -name 'tst_*' ! -name 'bench_*' ! -name '*.mdb' ! -path "$src" \
         -exec cp -r {} "$work/$prog/" \;
     case "$prog" in
-        Curfew) "$bin/make_curfew_store" "$work/$prog" >/dev/null ;;
-        Curfew-idle-off) "$bin/make_curfew_store" --idle-off "$work/$prog" >/dev/null ;;
+        Curfew) "$mk" "$work/$prog" >/dev/null ;;
+        Curfew-idle-off) "$mk" --idle-off "$work/$prog" >/dev/null ;;
     esac
+    t0=$(date +%s%N)
     (cd "$work/$prog" && exec "./$exe" >"$work/$prog.log" 2>&1) &
     pidof[$prog]=$!; pids+=($!)
+    # Start-up: from the start to its first window on the X server (waited for, one at a time).
+    startms[$prog]="no window within 30 s"
+    for _ in $(seq 600); do
+        if xdotool search --pid "${pidof[$prog]}" >/dev/null 2>&1; then
+            startms[$prog]="$(( ($(date +%s%N) - t0) / 1000000 )) ms to its first window"
+            break
+        fi
+        sleep 0.05
+    done
 done
 
 sleep 15  # start-up is not part of the resident figure
@@ -96,17 +112,21 @@ for prog in "${!pidof[@]}"; do
 done
 sleep $((minutes * 60))
 hz=$(getconf CLK_TCK)
-printf 'Resident for %d min after 15 s of start-up; wake-ups = voluntary context switches.\n' \
+printf 'Resident for %d min after 15 s of start-up; wake-ups = voluntary context switches;\n' \
     "$minutes"
+printf 'resident memory (VmRSS) at the end of the run; programs started one at a time.\n'
 for prog in "${progs[@]}"; do
     pid="${pidof[$prog]:-}"; [ -n "$pid" ] || continue
     if [ ! -r "/proc/$pid/stat" ]; then echo "$prog: ended during the run"; continue; fi
     after="$(snap "$pid")"; cpu1=$(cpu "$pid")
-    awk -v prog="$prog" -v m="$minutes" -v cpu=$((cpu1 - cpu0[$prog])) -v hz="$hz" '
+    rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
+    awk -v prog="$prog" -v m="$minutes" -v cpu=$((cpu1 - cpu0[$prog])) -v hz="$hz" \
+        -v rss="$rss" -v start="${startms[$prog]}" '
         NR == FNR { b[$1] = $3; next }
         { d = $3 - ($1 in b ? b[$1] : 0); total += d
           if (d > 0) lines = lines sprintf("    %-22s %8.1f /min\n", $2, d / m) }
-        END { printf "%-20s %8.1f wake-ups/min  %6.2f CPU s\n%s", prog, total / m, cpu / hz, lines }
+        END { printf "%-20s %8.1f wake-ups/min  %6.2f CPU s  %6.1f MB resident  %s\n%s",
+                     prog, total / m, cpu / hz, rss / 1024, start, lines }
     ' <(echo "${before[$prog]}") <(echo "$after")
 done
 kill -USR1 "$host" 2>/dev/null; sleep 0.5; cat "$work/host.err" >&2
