@@ -1,9 +1,9 @@
 // Times the judges' phone path end to end on 127.0.0.1: 20 WebSocket clients, one per judge, each
 // sending 100 scores in a closed loop to the real phone service joined to a real scoring window on
 // a real review database, from just before a score is sent to the moment that judge's box shows
-// it. The reference, in the same run, is a bare WebSocket echo server with 20 clients making 100
-// closed-loop round trips each of a message of the same size. Prints p50 and p99 of both and their
-// ratios.
+// it. The reference, in the same run, is a bare WebSocket server with 20 clients sending 100
+// messages of the same size each in closed loops (the next on the server's answer), timed one way
+// from the send to the server's receipt. Prints p50 and p99 of both and their ratios.
 //
 // The per-connection message limit of the service is lifted for the run: this measures how a
 // score travels, not the limiter, which would refuse most of a closed loop on purpose.
@@ -256,16 +256,23 @@ private:
     int m_finished = 0;
 };
 
-// The reference: a bare WebSocket echo server and 20 clients in closed loops.
-class EchoBench {
+// The reference: a bare WebSocket server and 20 clients in closed loops; the latency is one way,
+// from the send to the server's receipt of the message.
+class OneWayBench {
 public:
-    explicit EchoBench(QElapsedTimer &clock) : m_clock(clock) {
+    explicit OneWayBench(QElapsedTimer &clock) : m_clock(clock) {
         QObject::connect(&m_server, &QWebSocketServer::newConnection, [this] {
             while (m_server.hasPendingConnections()) {
                 QWebSocket *socket = m_server.nextPendingConnection();
                 socket->setParent(&m_server);
+                // One way, as a score to its box: the moment of arrival is the latency's end. The
+                // answer carries that moment back, and lets the client send its next message,
+                // as `accepted` does on the phones' side.
                 QObject::connect(socket, &QWebSocket::textMessageReceived,
-                                 [socket](const QString &text) { socket->sendTextMessage(text); });
+                                 [this, socket](const QString &) {
+                                     const qint64 arrived = m_clock.nsecsElapsed();
+                                     socket->sendTextMessage(QString::number(arrived));
+                                 });
             }
         });
     }
@@ -273,7 +280,7 @@ public:
     bool start(const std::function<QString(int, int)> &message) {
         m_message = message;
         if (!m_server.listen(QHostAddress::LocalHost, 0)) {
-            std::fprintf(stderr, "echo server: %s\n", qPrintable(m_server.errorString()));
+            std::fprintf(stderr, "reference server: %s\n", qPrintable(m_server.errorString()));
             return false;
         }
         int open = 0;
@@ -284,7 +291,7 @@ public:
             QObject::connect(c->socket.get(), &QWebSocket::connected, [&open] { ++open; });
             QObject::connect(c->socket.get(), &QWebSocket::disconnected, [c] { c->failed = true; });
             QObject::connect(c->socket.get(), &QWebSocket::textMessageReceived,
-                             [this, c](const QString &text) { echoed(c, text); });
+                             [this, c](const QString &text) { answered(c, text); });
             c->socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(m_server.serverPort())));
             m_clients.push_back(std::move(client));
         }
@@ -330,18 +337,20 @@ private:
         c->socket->sendTextMessage(c->expected);
     }
 
-    void echoed(Client *c, const QString &text) {
-        if (text != c->expected) {
-            std::fprintf(stderr, "echo client %d: unexpected message\n", c->index);
+    void answered(Client *c, const QString &text) {
+        bool number = false;
+        const qint64 arrived = text.toLongLong(&number);
+        if (!number || arrived < c->startNs) {
+            std::fprintf(stderr, "reference client %d: unexpected answer\n", c->index);
             c->failed = true;
             return;
         }
-        m_latencies.push_back(double(m_clock.nsecsElapsed() - c->startNs) / 1e6);
+        m_latencies.push_back(double(arrived - c->startNs) / 1e6);
         sendNext(c);
     }
 
     QElapsedTimer &m_clock;
-    QWebSocketServer m_server{QStringLiteral("echo"), QWebSocketServer::NonSecureMode};
+    QWebSocketServer m_server{QStringLiteral("reference"), QWebSocketServer::NonSecureMode};
     std::vector<std::unique_ptr<Client>> m_clients;
     std::function<QString(int, int)> m_message;
     std::vector<double> m_latencies;
@@ -403,10 +412,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "the judges' phones could not connect\n");
         return 1;
     }
-    EchoBench echo(clock);
+    OneWayBench echo(clock);
     if (!echo.start(
             [&](int judge, int n) { return phonesBench.sampleText(judge, n, n % PerJudge); })) {
-        std::fprintf(stderr, "the echo reference could not start\n");
+        std::fprintf(stderr, "the one-way reference could not start\n");
         return 1;
     }
 
@@ -442,7 +451,7 @@ int main(int argc, char **argv) {
         allEcho.insert(allEcho.end(), echoMs.begin(), echoMs.end());
         std::printf(
             "round %d: phones %d/%d arrived, %d/%d boxes end on their last value; "
-            "phones p50 %.3f ms p99 %.3f ms, echo p50 %.3f ms p99 %.3f ms\n",
+            "phones p50 %.3f ms p99 %.3f ms, reference p50 %.3f ms p99 %.3f ms\n",
             r + 1, round.arrived, Judges * PerJudge, round.lastValuesRight, Judges, p.p50, p.p99,
             e.p50, e.p99);
     }
@@ -450,20 +459,24 @@ int main(int argc, char **argv) {
     const Percentiles e = percentiles(allEcho);
     std::printf(
         "all rounds (%zu submissions each side): phones p50 %.3f ms p99 %.3f ms, "
-        "echo p50 %.3f ms p99 %.3f ms\n",
+        "reference p50 %.3f ms p99 %.3f ms\n",
         allPhones.size(), p.p50, p.p99, e.p50, e.p99);
     const Percentiles t = percentiles(allTrips);
     std::printf(
-        "  phones send to \"accepted\" received (the reference's round trip): p50 %.3f ms "
+        "  phones send to \"accepted\" received (a round trip, for comparison): p50 %.3f ms "
         "p99 %.3f ms\n",
         t.p50, t.p99);
-    std::printf("  pooled ratios phones / echo: p50 %.2f, p99 %.2f\n", p.p50 / e.p50,
+    std::printf("  pooled ratios phones / reference: p50 %.2f, p99 %.2f\n", p.p50 / e.p50,
                 p.p99 / e.p99);
     const double r99 = median(p99Ratios);
     const double r50 = median(p50Ratios);
-    std::printf("  p99 ratio phones / echo (median of rounds) %.2f (target <= %.2f) %s\n", r99,
-                Target, r99 <= Target ? "met" : "NOT met");
-    std::printf("  p50 ratio phones / echo (median of rounds) %.2f\n", r50);
+    const auto [lo99, hi99] = std::minmax_element(p99Ratios.begin(), p99Ratios.end());
+    const auto [lo50, hi50] = std::minmax_element(p50Ratios.begin(), p50Ratios.end());
+    std::printf(
+        "  p99 ratio phones / reference (median of rounds) %.2f (%.2f-%.2f) (target <= %.2f) %s\n",
+        r99, *lo99, *hi99, Target, r99 <= Target ? "met" : "NOT met");
+    std::printf("  p50 ratio phones / reference (median of rounds) %.2f (%.2f-%.2f)\n", r50, *lo50,
+                *hi50);
     if (!allOk) {
         std::printf("NOT every submission reached its box\n");
         return 1;

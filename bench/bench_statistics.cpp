@@ -1,6 +1,8 @@
 // Times one statistics run of the scoring window on a review database of 32,767 items, from
-// 数据统计 through the refill of both item lists to the item shown again, against the sqlite3
-// command-line tool reading the same rows of the same file in the same run, and prints the ratio.
+// 数据统计 through the refill of both item lists to the item shown again, against the sqlite3 C
+// library in the same process doing a statistics run's reads and writes on the same file (the
+// item's writes and its score row in one transaction, the listing of every item, the item read
+// again), alternating in the same run, and prints the ratio.
 
 #include "benchsupport.h"
 #include "benchwindow.h"
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -28,9 +31,6 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString tool = findSqlite3Tool();
-    if (tool.isEmpty())
-        return 2;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("评审-bench.mdb"));
     if (!createBenchDatabase(path))
@@ -71,11 +71,17 @@ int main(int argc, char **argv) {
             window.findChild<QLineEdit *>(QStringLiteral("Text5"))->text() == QStringLiteral("85");
         return std::make_pair(ok, ms);
     };
-    qsizetype cliBytes = 0;
-    const auto cliRead = [&] {
-        return runSqlite3(tool, path,
-                          QStringLiteral("select 项目名称,发布者 from 评审项目 order by rowid"),
-                          &cliBytes);
+    LibraryReference library(path);
+    if (!library.isOpen()) {
+        std::fprintf(stderr, "the sqlite3 library cannot open %s\n", qPrintable(path));
+        return 1;
+    }
+    int referenceRound = 0;
+    const auto referenceRun = [&] {
+        // Other items than ours, the same kind of work: first run of an item deep in the list.
+        const int position = ItemCount - 2000 - (referenceRound++ * 7919) % 1000;
+        return library.statisticsWrites(position) && library.list(ItemCount) &&
+               library.readItem(position);
     };
 
     // Alternate ours and the reference, so that a change in the machine's load falls on both.
@@ -86,19 +92,26 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "the statistics run did not show the expected result\n");
             return 1;
         }
-        const double ref = timedMs(cliRead);
+        const double ref = timedMs(referenceRun);
         ours.push_back(ms);
         reference.push_back(ref);
         ratios.push_back(ms / ref);
     }
-    std::printf("statistics run benchmark: %d items, %d alternating rounds, medians\n", ItemCount,
-                Rounds);
+    const auto range = [](const std::vector<double> &v) {
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        return std::make_pair(*lo, *hi);
+    };
+    const auto [oMin, oMax] = range(ours);
+    const auto [rMin, rMax] = range(reference);
+    const auto [qMin, qMax] = range(ratios);
+    std::printf("statistics run benchmark: %d items, %d alternating rounds, medians (min-max)\n",
+                ItemCount, Rounds);
     std::printf(
-        "one statistics run (store, refill both lists, show again): ours %.2f ms, "
-        "sqlite3 CLI reading the same rows %.2f ms (%lld bytes of output)\n",
-        median(ours), median(reference), qint64(cliBytes));
+        "one statistics run (store, refill both lists, show again): ours %.2f ms "
+        "(%.2f-%.2f), sqlite3 library doing its reads and writes %.2f ms (%.2f-%.2f)\n",
+        median(ours), oMin, oMax, median(reference), rMin, rMax);
     const double ratio = median(ratios);
-    std::printf("  ratio ours / CLI %.2f (target <= 5.00) %s\n", ratio,
+    std::printf("  ratio ours / library %.2f (%.2f-%.2f) (target <= 5.00) %s\n", ratio, qMin, qMax,
                 ratio <= 5.0 ? "met" : "NOT met");
     return 0;
 }

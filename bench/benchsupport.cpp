@@ -87,3 +87,94 @@ bool runSqlite3(const QString &tool, const QString &path, const QString &sql, qs
         *outputSize = output.size();
     return true;
 }
+
+LibraryReference::LibraryReference(const QString &path) {
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    QStringList judges;
+    for (int judge = 0; judge < JudgeCount; ++judge)
+        judges << ReviewDatabase::judgeColumn(judge);
+    m_judgeColumns = judges.join(QLatin1Char(','));
+}
+
+LibraryReference::~LibraryReference() {
+    sqlite3_close(m_db);
+}
+
+bool LibraryReference::exec(const char *sql, const std::function<void(sqlite3_stmt *)> &bind,
+                            bool *gotRow) const {
+    sqlite3_stmt *st = nullptr;
+    if (!m_db || sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    bind(st);
+    int rc;
+    bool row = false;
+    QStringList fields;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        row = true;
+        // Every column read as text, as a reader of the row does.
+        for (int c = 0, n = sqlite3_column_count(st); c < n; ++c)
+            fields << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                        sqlite3_column_bytes(st, c));
+    }
+    sqlite3_finalize(st);
+    if (gotRow)
+        *gotRow = row;
+    return rc == SQLITE_DONE;
+}
+
+bool LibraryReference::list(int expected) const {
+    sqlite3_stmt *st = nullptr;
+    if (!m_db || sqlite3_prepare_v2(m_db, "select 项目名称,发布者 from 评审项目 order by rowid", -1,
+                                    &st, nullptr) != SQLITE_OK)
+        return false;
+    QVector<QPair<QString, QString>> rows;
+    int rc;
+    const auto text = [st](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                 sqlite3_column_bytes(st, c));
+    };
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        rows.append({text(0), text(1)});
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE && rows.size() == expected;
+}
+
+bool LibraryReference::readItem(int position) const {
+    bool found = false;
+    return exec(
+               "select * from 评审项目 order by rowid limit 1 offset ?",
+               [&](sqlite3_stmt *st) { sqlite3_bind_int(st, 1, position); }, &found) &&
+           found;
+}
+
+bool LibraryReference::statisticsWrites(int position) const {
+    const QByteArray id = QByteArray::number(position + 1);
+    const auto bindId = [&](sqlite3_stmt *st, int at) {
+        sqlite3_bind_text(st, at, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+    };
+    const QByteArray insert =
+        "insert into 评委评分(项目ID,项目名称,发布者," + m_judgeColumns.toUtf8() +
+        ") select 项目ID,项目名称,发布者,80,81,82,83,84,0,0,0,0,0,0,0,0,0,0,0,"
+        "0,0,0,0 from 评审项目 where 项目ID=?";
+    const auto none = [](sqlite3_stmt *) {};
+    const bool done =
+        exec("begin", none) && readItem(position) &&
+        exec(
+            "update 评审项目 set 项目ID=?,初审分权值=0.4,终审分权值=0.6,附加分=-1,最高分=95,"
+            "最低分=70,去高低='去高低',平均分=85,最终分=85.2 where rowid=(select rowid from "
+            "评审项目 order by rowid limit 1 offset ?)",
+            [&](sqlite3_stmt *st) {
+                bindId(st, 1);
+                sqlite3_bind_int(st, 2, position);
+            }) &&
+        exec("select rowid from 评委评分 where 项目ID=? order by rowid limit 1",
+             [&](sqlite3_stmt *st) { bindId(st, 1); }) &&
+        exec(insert.constData(), [&](sqlite3_stmt *st) { bindId(st, 1); }) && exec("commit", none);
+    if (!done)
+        exec("rollback", none);
+    return done;
+}

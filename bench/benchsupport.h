@@ -26,3 +26,33 @@ QString findSqlite3Tool();
 // options go before the file, for example -csv.
 bool runSqlite3(const QString &tool, const QString &path, const QString &sql,
                 qsizetype *outputSize = nullptr, const QStringList &options = {});
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The in-process reference: the sqlite3 C library on its own connection to the same file, doing
+// the same reads and writes as the review database with prepared statements and bound values.
+class LibraryReference {
+public:
+    explicit LibraryReference(const QString &path);
+    ~LibraryReference();
+    LibraryReference(const LibraryReference &) = delete;
+    LibraryReference &operator=(const LibraryReference &) = delete;
+    bool isOpen() const { return m_db != nullptr; }
+
+    // Every item's (项目名称, 发布者) in table order, each copied into strings as a list holds
+    // them; true when there were `expected` rows.
+    bool list(int expected) const;
+    // Every field of the item at position (0-based, table order) read as text.
+    bool readItem(int position) const;
+    // The writes of one statistics run on one item, in one transaction: the item read at its
+    // position, its fields written back (项目ID = position + 1), its score row looked for and
+    // appended with five judges' scores.
+    bool statisticsWrites(int position) const;
+
+private:
+    bool exec(const char *sql, const std::function<void(sqlite3_stmt *)> &bind,
+              bool *gotRow = nullptr) const;
+    sqlite3 *m_db = nullptr;
+    QString m_judgeColumns;
+};

@@ -2,7 +2,9 @@
 // only, at times that do not come within the run; task 5 announces the time every 1:15:00;
 // task 6 reminds after 30 idle minutes; the advance reminder and all three chimes are on.
 //
-//   make_curfew_store <folder of a copy of the program>
+//   make_curfew_store [--idle-off] <folder of a copy of the program>
+//
+// --idle-off leaves task 6 unticked: nothing then asks the desktop for the idle time.
 
 #include <cstdio>
 
@@ -13,11 +15,12 @@
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_curfew_store <program folder>\n");
+    const bool idleOff = argc == 3 && qstrcmp(argv[1], "--idle-off") == 0;
+    if (argc != 2 && !idleOff) {
+        std::fprintf(stderr, "usage: make_curfew_store [--idle-off] <program folder>\n");
         return 2;
     }
-    const QString appDir = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
+    const QString appDir = QString::fromLocal8Bit(argv[argc - 1]) + QLatin1Char('/');
     const QDateTime now = QDateTime::currentDateTime();
     const QTime away = now.time().addSecs(6 * 3600);  // far from the run
     TaskFormState form;
@@ -34,6 +37,7 @@ int main(int argc, char **argv) {
     form.rows[4] = {true, QStringLiteral("实时报时"), "1", "15", "0", {}, {}, {}, {}};
     form.rows[5].minute = QStringLiteral("30");
     form.rows[5].second = QStringLiteral("0");
+    form.rows[5].ticked = !idleOff;
     form.reminderTicked = true;
     form.advanceMinutes = QStringLiteral("3");
     form.advanceSecondsText = QStringLiteral("0");

@@ -7,13 +7,12 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMetaMethod>
-#include <QTimer>
 #include <QWidget>
-#include <chrono>
 
 #include "holdgate.h"
 
@@ -85,35 +84,89 @@ bool TrayPresence::trayAvailable() const {
     return m_trayCheck ? m_trayCheck() : systemTrayAvailable();
 }
 
-bool TrayPresence::systemTrayAvailable() {
-    static QElapsedTimer asked;
-    static bool available = false;
-    // Armed by the X11 platform when the tray's owner changes (the signal is not public API;
-    // where it does not exist the time limit alone applies). It is disarmed at the next ask,
-    // long before it could ever fire.
-    static QTimer *ownerChanged = nullptr;
-    if (!ownerChanged && QCoreApplication::instance()) {
-        ownerChanged = new QTimer(QCoreApplication::instance());
-        ownerChanged->setSingleShot(true);
-        ownerChanged->setInterval(std::chrono::hours(1));
+namespace {
+
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+// The cached answer of systemTrayAvailable() and what tells it that the answer may be stale.
+struct TrayAnswer {
+    bool available = false;
+    bool stale = true;
+    bool watcherPresent = false;
+    bool watcherHeard = false;  // changes of the watcher's owner reach us
+    bool xOwnerHeard = false;   // changes of the X tray's owner reach us
+    QElapsedTimer asked;
+    std::function<bool()> probe;
+    bool armed = false;
+
+    // Listens for the two changes, once there is an application to deliver them.
+    void arm() {
+        if (armed || !QCoreApplication::instance())
+            return;
+        armed = true;
+        QObject *app = QCoreApplication::instance();
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()) {
+            auto *watch = new QDBusServiceWatcher(kWatcherService, bus,
+                                                  QDBusServiceWatcher::WatchForOwnerChange, app);
+            QObject::connect(watch, &QDBusServiceWatcher::serviceOwnerChanged, app,
+                             [this](const QString &, const QString &, const QString &owner) {
+                                 watcherPresent = !owner.isEmpty();
+                                 stale = true;
+                             });
+            watcherHeard = true;
+            watcherPresent = TrayPresence::statusNotifierWatcherPresent();
+        }
+        // Emitted by the X11 platform when the tray's owner changes (not public API: where it
+        // does not exist, the time limit applies to the X tray).
         if (auto *native =
                 reinterpret_cast<QObject *>(QGuiApplication::platformNativeInterface())) {
             const int signal = native->metaObject()->indexOfSignal(
                 QMetaObject::normalizedSignature("systemTrayWindowChanged(QScreen*)"));
-            const int slot = ownerChanged->metaObject()->indexOfSlot("start()");
-            if (signal >= 0 && slot >= 0)
-                QObject::connect(native, native->metaObject()->method(signal), ownerChanged,
-                                 ownerChanged->metaObject()->method(slot));
+            if (signal >= 0) {
+                auto *relay = new TrayOwnerRelay(app, [this] { stale = true; });
+                const int slot = relay->metaObject()->indexOfSlot("changed()");
+                xOwnerHeard = QObject::connect(native, native->metaObject()->method(signal), relay,
+                                               relay->metaObject()->method(slot));
+            }
         }
     }
-    const bool changed = ownerChanged && ownerChanged->isActive();
-    if (changed || !asked.isValid() || asked.hasExpired(kTrayRecheckMs)) {
-        if (changed)
-            ownerChanged->stop();
-        available = QSystemTrayIcon::isSystemTrayAvailable();
-        asked.start();
+
+    bool ask() {
+        arm();
+        // Qt asks the StatusNotifierWatcher where one is registered, the X tray otherwise.
+        const bool heard = watcherPresent ? watcherHeard : xOwnerHeard;
+        if (stale || !asked.isValid() ||
+            (!heard && asked.hasExpired(TrayPresence::kTrayRecheckMs))) {
+            available = probe ? probe() : QSystemTrayIcon::isSystemTrayAvailable();
+            stale = false;
+            asked.start();
+        }
+        return available;
     }
-    return available;
+};
+
+TrayAnswer &trayAnswer() {
+    static TrayAnswer answer;
+    return answer;
+}
+
+}  // namespace
+
+TrayOwnerRelay::TrayOwnerRelay(QObject *parent, std::function<void()> onChange)
+    : QObject(parent), m_onChange(std::move(onChange)) {}
+
+void TrayOwnerRelay::changed() {
+    m_onChange();
+}
+
+bool TrayPresence::systemTrayAvailable() {
+    return trayAnswer().ask();
+}
+
+void TrayPresence::setTrayProbe(std::function<bool()> probe) {
+    trayAnswer().probe = std::move(probe);
+    trayAnswer().stale = true;
 }
 
 void TrayPresence::setTrayCheck(std::function<bool()> check) {

@@ -12,6 +12,18 @@
 class QAction;
 class QWidget;
 
+// Hands a signal without public declaration (the X tray's change of owner) to a function.
+class TrayOwnerRelay : public QObject {
+    Q_OBJECT
+public:
+    TrayOwnerRelay(QObject *parent, std::function<void()> onChange);
+public slots:
+    void changed();
+
+private:
+    std::function<void()> m_onChange;
+};
+
 // The notification-area icon of a resident program with its pop-up menu `Popup_right`.
 // Right button: the menu at the mouse position; double click: RestoreWindow. Where the desktop
 // has no notification area the window is never hidden, so it stays reachable from the task bar.
@@ -35,11 +47,16 @@ public:
     QString tip() const;
     // True when a notification area exists, so hiding the window keeps it reachable.
     bool trayAvailable() const;
-    // QSystemTrayIcon::isSystemTrayAvailable() asks the X server (or the session bus) every
-    // time; a resident program asks every second. This answer is asked afresh only when the X
-    // tray's owner changes or after a few seconds, so an idle program is not woken for it.
+    // QSystemTrayIcon::isSystemTrayAvailable() asks the X server, or opens a fresh session-bus
+    // connection and reads the StatusNotifierWatcher, every time; a resident program asks every
+    // second. This answer is asked afresh only when the desktop says it may have changed: the
+    // StatusNotifierWatcher's owner on the session bus changes, or the X tray's owner changes.
+    // Only where neither change can be heard is it asked again after a few seconds.
     static bool systemTrayAvailable();
     static constexpr int kTrayRecheckMs = 5000;
+    // What systemTrayAvailable() asks when its answer may have changed; by default Qt's
+    // QSystemTrayIcon::isSystemTrayAvailable(). An empty function restores the default.
+    static void setTrayProbe(std::function<bool()> probe);
     // What trayAvailable() asks; by default whether the desktop has a notification area.
     void setTrayCheck(std::function<bool()> check);
 

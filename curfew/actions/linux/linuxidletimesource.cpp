@@ -23,8 +23,24 @@ Display *x11Display() {
     return x11 ? x11->display() : nullptr;
 }
 
+// The idle time is asked every second. On Qt's own connection the reply is read by Qt's event
+// reader thread, which then wakes this one: two threads woken for every answer. A connection of
+// its own to the same X server is read by the asking thread alone.
+Display *idleDisplay() {
+    static Display *own = nullptr;
+    static bool tried = false;
+    Display *shared = x11Display();
+    if (!shared)
+        return nullptr;
+    if (!tried) {
+        tried = true;
+        own = XOpenDisplay(DisplayString(shared));
+    }
+    return own ? own : shared;
+}
+
 bool x11IdleMs(qint64 *ms) {
-    Display *display = x11Display();
+    Display *display = idleDisplay();
     if (!display)
         return false;
     int eventBase = 0, errorBase = 0;

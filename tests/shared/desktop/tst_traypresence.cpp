@@ -19,6 +19,7 @@ private slots:
     void doubleClickRestoresTheWindow();
     void otherClicksDoNothing();
     void statusNotifierHostIsRecognised();
+    void trayIsAskedAgainOnlyWhenTheWatcherChanges();
     void singleActivationRestoresOnStatusNotifierTrays_data();
     void singleActivationRestoresOnStatusNotifierTrays();
     void tipText();
@@ -186,6 +187,39 @@ void TestTrayPresence::statusNotifierHostIsRecognised() {
     tray.handleActivation(QSystemTrayIcon::Trigger);
     QVERIFY(window.isVisible());
     QVERIFY(bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+}
+
+// A resident program asks every second whether it may hide to the tray. Asking Qt opens a fresh
+// bus connection each time; the answer is asked again only when the watcher comes or goes.
+void TestTrayPresence::trayIsAskedAgainOnlyWhenTheWatcherChanges() {
+    if (qgetenv("SUITE_PRIVATE_SESSION_BUS") != "1")
+        QSKIP("needs the private session bus that CTest starts for it");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    int asked = 0;
+    bool host = false;
+    TrayPresence::setTrayProbe([&] {
+        ++asked;
+        return host;
+    });
+    QVERIFY(!TrayPresence::systemTrayAvailable());
+    host = true;
+    QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    QTRY_VERIFY2_WITH_TIMEOUT(TrayPresence::systemTrayAvailable(), "the watcher's arrival is heard",
+                              30000);
+    const int afterArrival = asked;
+    // Longer than the time limit of a tray whose changes cannot be heard, asking as Timing does.
+    QElapsedTimer span;
+    span.start();
+    while (!span.hasExpired(TrayPresence::kTrayRecheckMs + 1500)) {
+        QVERIFY(TrayPresence::systemTrayAvailable());
+        QTest::qWait(250);
+    }
+    QCOMPARE(asked, afterArrival);
+    host = false;
+    QVERIFY(bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    QTRY_VERIFY2_WITH_TIMEOUT(!TrayPresence::systemTrayAvailable(),
+                              "the watcher's departure is heard", 30000);
+    TrayPresence::setTrayProbe({});
 }
 
 void TestTrayPresence::otherClicksDoNothing() {
