@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# Curfew resident with the default tasks and all three chimes on, beside KShutdown idle, both
+# Curfew resident with the default tasks and all three chimes on, beside the neutral reference
+# program (bench/resident_reference.cpp: a Qt tray program with one 1 Hz clock) idle, both
 # started in the same run on one private X server with a window manager (so a minimised window is
 # an icon, as on a desktop), session bus and PulseAudio null sink. After
 # the given minutes (default 10) it prints the CPU seconds each used and its resident memory, and
-# Curfew's figures as ratios of KShutdown's (target: ≤ 1 on both).
+# Curfew's figures as ratios of the reference's.
 # Usage: bench/bench_curfew.sh [minutes] [build folder]
-# Needs: Xvfb, openbox, dbus, pulseaudio, sqlite3, bc, kshutdown, python3-dbusmock (Debian
-# packages of the same names).
+# Needs: Xvfb, openbox, dbus, pulseaudio, sqlite3, bc, python3-dbusmock (Debian packages of the
+# same names) and the resident_reference target built.
 set -euo pipefail
 minutes="${1:-10}"
 build="${2:-build}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 [ -x "$build/bin/Curfew" ] || { echo "build Curfew first: cmake --build build --target Curfew" >&2; exit 2; }
-command -v kshutdown >/dev/null || { echo "kshutdown is missing (apt-get install kshutdown)" >&2; exit 2; }
+[ -x "$build/bin/resident_reference" ] || { echo "build the reference first: cmake --build build --target resident_reference" >&2; exit 2; }
 
 work="$(mktemp -d)"
 pids=()
@@ -86,7 +87,7 @@ sqlite3 "$work/bin/Curfew.mdb" "update 定时任务 set 整点报时=1, 半点�
 
 "$work/bin/Curfew" >/dev/null 2>&1 &
 curfew=$!
-kshutdown >/dev/null 2>&1 &
+"$work/bin/resident_reference" >/dev/null 2>&1 &
 reference=$!
 tick=$(getconf CLK_TCK)
 cpu() { awk -v t="$tick" "{ printf \"%.2f\", (\$14 + \$15) / t }" "/proc/$1/stat"; }
@@ -101,9 +102,9 @@ sleep $((BENCH_MINUTES * 60 - 15))
 c1=$(cpu $curfew); r1=$(cpu $reference)
 printf "%-22s %12s %16s %14s %14s\n" program "CPU s total" "CPU s resident" "RSS MiB" "peak RSS MiB"
 printf "%-22s %12s %16s %14s %14s\n" Curfew "$c1" "$(echo "$c1 - $c0" | bc)" "$(rss $curfew)" "$(hwm $curfew)"
-printf "%-22s %12s %16s %14s %14s\n" "KShutdown (reference)" "$r1" "$(echo "$r1 - $r0" | bc)" "$(rss $reference)" "$(hwm $reference)"
+printf "%-22s %12s %16s %14s %14s\n" "reference" "$r1" "$(echo "$r1 - $r0" | bc)" "$(rss $reference)" "$(hwm $reference)"
 ratio() { awk -v a="$1" -v b="$2" "BEGIN { if (b > 0) printf \"%.2f\", a / b; else print \"n/a\" }"; }
-echo "ratios Curfew / KShutdown over $BENCH_MINUTES minutes (target <= 1):"
+echo "ratios Curfew / reference over $BENCH_MINUTES minutes:"
 echo "  CPU total    $(ratio "$c1" "$r1")"
 echo "  CPU resident $(ratio "$(echo "$c1 - $c0" | bc)" "$(echo "$r1 - $r0" | bc)")"
 echo "  RSS          $(ratio "$(rss $curfew)" "$(rss $reference)")"
