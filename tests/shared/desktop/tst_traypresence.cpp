@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "shared/desktop/traypresence.h"
+#include "shared/desktop/windowflash.h"
 
 class TestTrayPresence : public QObject {
     Q_OBJECT
@@ -17,6 +18,7 @@ private slots:
     void hiddenWindowReturnsWhenTheTrayGoesAway();
     void normalWindowIsMadeVisible();
     void doubleClickRestoresTheWindow();
+    void restoreOnWaylandMapsTheMinimisedWindowAfresh();
     void otherClicksDoNothing();
     void statusNotifierHostIsRecognised();
     void singleActivationRestoresOnStatusNotifierTrays_data();
@@ -186,6 +188,23 @@ void TestTrayPresence::statusNotifierHostIsRecognised() {
     tray.handleActivation(QSystemTrayIcon::Trigger);
     QVERIFY(window.isVisible());
     QVERIFY(bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+}
+
+// Wayland has no way to undo a minimise from the program: the tray's restore unmaps the
+// minimised window and maps it again, so that it really comes back.
+void TestTrayPresence::restoreOnWaylandMapsTheMinimisedWindowAfresh() {
+    WindowFlash::setPlatformOffForTests(WindowFlash::Off::Unmap);
+    auto restore = qScopeGuard([] { WindowFlash::clearPlatformOffForTests(); });
+    QWidget window;
+    TrayPresence tray(&window, QIcon(), "tip", "caption");
+    tray.setTrayCheck([] { return false; });
+    window.showMinimized();
+    QSignalSpy unmapped(window.windowHandle(), &QWindow::visibleChanged);
+    tray.RestoreWindow();
+    QCOMPARE(unmapped.count(), 2);
+    QCOMPARE(unmapped.at(0).at(0).toBool(), false);
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isMinimized());
 }
 
 void TestTrayPresence::otherClicksDoNothing() {
