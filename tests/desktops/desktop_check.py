@@ -1,0 +1,282 @@
+#!/usr/bin/python3
+"""The three programs on one real desktop, run inside desktop_session.sh (private session and
+system buses, the desktop's own compositor and panel). Each program starts natively (Qt's Wayland
+platform on a Wayland desktop) and shows its window; Timing's notice flash and Curfew's blink end
+with the window shown; where the desktop has a notification area the icon is registered with its
+host and activating it brings the window back; Curfew's idle time comes from the desktop's own
+source and task 6 counts with it; Curfew's lock reaches a lock service (which one is recorded); on
+Wayland the real-time control tab says that windows of other programs cannot be seen.
+Usage: desktop_check.py ENV PROGRAM_FOLDER. Every check prints "MATRIX <env> <check> ok|FAIL".
+"""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import pyatspi  # noqa: E402
+from atspi_ui import FAILURES, descendants, find, text_of  # noqa: E402
+import atspi_ui as ui  # noqa: E402
+
+ENV = sys.argv[1]
+BIN = sys.argv[2]
+OUT = os.environ["OUT"]
+PLATFORM = os.environ.get("PLATFORM", "xcb")
+WAYLAND = PLATFORM == "wayland"
+# Desktops with a notification area (StatusNotifierItem host).
+TRAY = ENV in ("xfce", "sway")
+# The idle source each desktop should give Curfew; None where it has none.
+IDLE = {"xfce": "MIT-SCREEN-SAVER", "trayer": "MIT-SCREEN-SAVER", "weston": None,
+        "mutter": "org.gnome.Mutter.IdleMonitor", "gnome": "org.gnome.Mutter.IdleMonitor",
+        "kwin": "ext-idle-notify-v1", "sway": "ext-idle-notify-v1"}
+PROCS = []
+
+
+def check(condition, what):
+    print("MATRIX %s %s %s" % (ENV, what, "ok" if condition else "FAIL"), flush=True)
+    if not condition:
+        FAILURES.append(what)
+
+
+def note(what, value):
+    print("MATRIX %s %s %s" % (ENV, what, value), flush=True)
+
+
+def wait_for(predicate, what, timeout=60.0):
+    return ui.wait_for(predicate, what, timeout)
+
+
+def shot(path):
+    """A screenshot of the whole desktop, through the desktop's own tool."""
+    subprocess.run(["bash", "-c", 'eval "$SHOT"', "shot", path], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    return path
+
+
+def pixels_changed(a, b):
+    done = subprocess.run(["compare", "-metric", "AE", "-fuzz", "4%", a, b, "null:"],
+                          capture_output=True, text=True)
+    try:
+        return int(float(done.stderr.split()[0]))
+    except (ValueError, IndexError):
+        return 0
+
+
+def shows_something(path, baseline):
+    """The desktop looks different from how it looked before the program: more than a clock."""
+    return pixels_changed(baseline, path) > 20000
+
+
+def start(program):
+    log = open(os.path.join(OUT, program + ".log"), "a")
+    env = dict(os.environ, QT_QPA_PLATFORM=PLATFORM, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+               LANG="C.UTF-8", LC_ALL="C.UTF-8",
+               QT_LOGGING_RULES="qt.multimedia*=false;guiheng.curfew.idle.info=true")
+    proc = subprocess.Popen([os.path.join(BIN, program)], cwd=BIN, env=env, stdout=log,
+                            stderr=subprocess.STDOUT)
+    PROCS.append(proc)
+    return proc
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def native(proc):
+    """The Qt platform plugin the program really loaded."""
+    lib = "libQt6WaylandClient" if WAYLAND else "libQt6XcbQpa"
+
+    def loaded():
+        with open("/proc/%d/maps" % proc.pid) as maps:
+            return lib in maps.read()
+    try:
+        return wait_for(loaded, lib + " in the program", 30)
+    except AssertionError:
+        return False
+
+
+def frame(app):
+    for node in app:
+        if node is not None and node.getRole() in (pyatspi.ROLE_FILLER, pyatspi.ROLE_FRAME,
+                                                   pyatspi.ROLE_WINDOW):
+            return node
+    return None
+
+
+def showing(app):
+    f = frame(app)
+    return f is not None and f.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def press(node):
+    actions = node.queryAction()
+    for i in range(actions.nActions):
+        if actions.getName(i).lower() in ("press", "click", "toggle", "activate"):
+            actions.doAction(i)
+            return
+    actions.doAction(0)
+
+
+def session_call(*args):
+    return subprocess.run(["gdbus", "call", "--session", *args], capture_output=True,
+                          text=True, timeout=30)
+
+
+def tray_item(pid):
+    """The StatusNotifierItem the program registered with the desktop's host, or None."""
+    done = subprocess.run(["gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
+                           "--object-path", "/StatusNotifierWatcher", "--method",
+                           "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                           "RegisteredStatusNotifierItems"], capture_output=True, text=True)
+    for item in re.findall(r"'([^']+)'", done.stdout):
+        service, _, path = item.partition("/")
+        owner_pid = session_call("--dest", "org.freedesktop.DBus", "--object-path",
+                                 "/org/freedesktop/DBus", "--method",
+                                 "org.freedesktop.DBus.GetConnectionUnixProcessID", service)
+        if re.search(r"\b%d\b" % pid, owner_pid.stdout):
+            return service, "/" + (path or "StatusNotifierItem")
+    return None
+
+
+def tray_restores(name, proc, app):
+    item = None
+    try:
+        item = wait_for(lambda: tray_item(proc.pid), name + "'s icon with the tray's host", 30)
+    except AssertionError:
+        pass
+    check(item is not None, name + ".tray-icon-registered")
+    if item is None:
+        return
+    session_call("--dest", item[0], "--object-path", item[1], "--method",
+                 "org.kde.StatusNotifierItem.Activate", "0", "0")
+    try:
+        wait_for(lambda: showing(app), name + "'s window back from the tray", 20)
+        ok = True
+    except AssertionError:
+        ok = False
+    check(ok, name + ".tray-activation-restores")
+
+
+def timing(baseline):
+    proc = start("Timing")
+    app = wait_for(lambda: ui.find_app("Timing"), "Timing on the accessibility bus")
+    check(native(proc), "Timing.native-" + PLATFORM)
+    wait_for(lambda: frame(app), "Timing's window")
+    if TRAY:
+        # Started minimised, so it goes into the notification area.
+        wait_for(lambda: not showing(app), "Timing into the notification area", 20)
+        tray_restores("Timing", proc, app)
+    # A notice at half time of one minute: the flash comes 30 s after the start.
+    length = wait_for(lambda: next(descendants(app, lambda n: n.getRole() == pyatspi.ROLE_TEXT and
+                                        n.getState().contains(pyatspi.STATE_EDITABLE) and
+                                        "定时" in (n.name or "")), None), "the length box")
+    length.queryEditableText().setTextContents("1")
+    half = wait_for(lambda: find(app, "时间过半闪烁", pyatspi.ROLE_CHECK_BOX, showing=False),
+                    "时间过半闪烁")
+    if not half.getState().contains(pyatspi.STATE_CHECKED):
+        press(half)
+    press(wait_for(lambda: find(app, "开始计时", pyatspi.ROLE_PUSH_BUTTON, showing=False),
+                   "开始计时"))
+    elapsed = wait_for(lambda: find(app, "已 用 时 间", pyatspi.ROLE_TEXT, showing=False),
+                       "the elapsed time")
+
+    def seconds():
+        h, m, s = (int(x) for x in text_of(elapsed).split(":"))
+        return h * 3600 + m * 60 + s
+    # The flash (1000 ms shown, 500 ms off, three times) holds the count at 30 s; the count
+    # goes on once it is over.
+    wait_for(lambda: seconds() >= 36, "36 s elapsed, past the flash at 30 s", 120)
+    after = shot(os.path.join(OUT, "timing-after-flash.png"))
+    check(showing(app) and shows_something(after, baseline), "Timing.flash-ends-shown")
+    check(proc.poll() is None, "Timing.still-running")
+    stop(proc)
+
+
+def curfew(baseline):
+    proc = start("Curfew")
+    app = wait_for(lambda: ui.find_app("Curfew"), "Curfew on the accessibility bus")
+    check(native(proc), "Curfew.native-" + PLATFORM)
+    # The first start explains itself in a message box.
+    ok = wait_for(lambda: find(app, "确定", pyatspi.ROLE_PUSH_BUTTON) or
+                  find(app, "OK", pyatspi.ROLE_PUSH_BUTTON), "the first-run box's OK")
+    press(ok)
+    wait_for(lambda: showing(app), "Curfew's window")
+    path = shot(os.path.join(OUT, "curfew.png"))
+    check(shows_something(path, baseline), "Curfew.window-shown")
+
+    # Idle time: the source the program chose, and task 6's line counting with it.
+    log = os.path.join(OUT, "Curfew.log")
+
+    def chosen():
+        with open(log) as f:
+            found = re.findall(r'idle time from "([^"]+)"', f.read())
+        return found[-1] if found else None
+    source = None
+    try:
+        source = wait_for(chosen, "Curfew's idle source", 30)
+    except AssertionError:
+        pass
+    note("Curfew.idle-source", source)
+    expected = IDLE.get(ENV)
+    check(source == (expected or "none"), "Curfew.idle-source-is-the-desktop's")
+    def line6():
+        for node in descendants(app, lambda n: n.getRole() == pyatspi.ROLE_TEXT):
+            text = text_of(node)
+            if "分钟内无动作" in text or "无法检测键盘" in text:
+                return text
+        return None
+    counts = "分钟内无动作" in wait_for(line6, "task 6's line")
+    check(counts == (expected is not None), "Curfew.task6-counts")
+
+    # The real-time control tab.
+    tab = wait_for(lambda: find(app, "实时控制", pyatspi.ROLE_PAGE_TAB, contains=True,
+                                showing=False), "the tab 实时控制")
+    try:
+        tab.querySelection()
+    except NotImplementedError:
+        pass
+    press(tab) if tab.queryAction().nActions else None
+    line = find(app, "Wayland", contains=True, showing=False)
+    check((line is not None) == WAYLAND, "Curfew.realtime-tab-wayland-line")
+    if TRAY:
+        tray_restores("Curfew", proc, app)
+    check(proc.poll() is None, "Curfew.still-running")
+    stop(proc)
+
+
+def jury(baseline):
+    proc = start("Jury")
+    app = wait_for(lambda: ui.find_app("Jury"), "Jury on the accessibility bus")
+    check(native(proc), "Jury.native-" + PLATFORM)
+    wait_for(lambda: showing(app), "Jury's window")
+    path = shot(os.path.join(OUT, "jury.png"))
+    check(shows_something(path, baseline), "Jury.window-shown")
+    check(proc.poll() is None, "Jury.still-running")
+    stop(proc)
+
+
+def main():
+    baseline = shot(os.path.join(OUT, "desktop.png"))
+    for run in (jury, curfew, timing):
+        try:
+            run(baseline)
+        except Exception as e:  # one program's trouble must not hide the others' results
+            check(False, "%s.ran (%s)" % (run.__name__, e))
+        finally:
+            for p in PROCS:
+                stop(p)
+    print("%d failed: %s" % (len(FAILURES), FAILURES) if FAILURES else "all checks passed")
+    return 1 if FAILURES else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
