@@ -10,7 +10,7 @@ suite_packages() {
         libqt6sql6-sqlite libsqlite3-dev sqlite3
         libfreexl-dev libxlsxwriter-dev libzip-dev libxss-dev libxcb1-dev libpulse-dev
         qt6-httpserver-dev qt6-websockets-dev libqrencode-dev
-        libwayland-dev wayland-protocols qt6-wayland
+        libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland
         fonts-noto-cjk xdg-utils dpkg-dev file)
     if [ "$set" = "test" ]; then
         pkgs+=(xvfb xauth x11-utils xdotool imagemagick

@@ -12,6 +12,7 @@ Usage: desktop_check.py ENV PROGRAM_FOLDER. Every check prints "MATRIX <env> <ch
 import os
 import re
 import signal
+import sqlite3
 import subprocess
 import sys
 import time
@@ -28,10 +29,11 @@ PLATFORM = os.environ.get("PLATFORM", "xcb")
 WAYLAND = PLATFORM == "wayland"
 # Desktops with a notification area (StatusNotifierItem host).
 TRAY = ENV in ("xfce", "sway")
-# The idle source each desktop should give Curfew; None where it has none.
-IDLE = {"xfce": "MIT-SCREEN-SAVER", "trayer": "MIT-SCREEN-SAVER", "weston": None,
-        "mutter": "org.gnome.Mutter.IdleMonitor", "gnome": "org.gnome.Mutter.IdleMonitor",
-        "kwin": "ext-idle-notify-v1", "sway": "ext-idle-notify-v1"}
+# The idle sources that are each desktop's own; none where it has none. sway 1.7 (wlroots 0.15)
+# offers only KDE's older idle protocol; later ones offer ext-idle-notify-v1.
+IDLE = {"xfce": ("MIT-SCREEN-SAVER",), "trayer": ("MIT-SCREEN-SAVER",), "weston": (),
+        "mutter": ("org.gnome.Mutter.IdleMonitor",), "gnome": ("org.gnome.Mutter.IdleMonitor",),
+        "kwin": ("ext-idle-notify-v1",), "sway": ("ext-idle-notify-v1", "org_kde_kwin_idle")}
 PROCS = []
 
 
@@ -68,6 +70,16 @@ def pixels_changed(a, b):
 def shows_something(path, baseline):
     """The desktop looks different from how it looked before the program: more than a clock."""
     return pixels_changed(baseline, path) > 20000
+
+
+def window_on_screen(name, baseline, timeout=30):
+    """Screenshots until the window is on them: a compositor may draw it a moment after it is
+    mapped."""
+    path = os.path.join(OUT, name)
+    try:
+        return wait_for(lambda: shows_something(shot(path), baseline), name, timeout)
+    except AssertionError:
+        return False
 
 
 def start(program):
@@ -195,8 +207,8 @@ def timing(baseline):
     # The flash (1000 ms shown, 500 ms off, three times) holds the count at 30 s; the count
     # goes on once it is over.
     wait_for(lambda: seconds() >= 36, "36 s elapsed, past the flash at 30 s", 120)
-    after = shot(os.path.join(OUT, "timing-after-flash.png"))
-    check(showing(app) and shows_something(after, baseline), "Timing.flash-ends-shown")
+    check(showing(app) and window_on_screen("timing-after-flash.png", baseline, 10),
+          "Timing.flash-ends-shown")
     check(proc.poll() is None, "Timing.still-running")
     stop(proc)
 
@@ -210,8 +222,7 @@ def curfew(baseline):
                   find(app, "OK", pyatspi.ROLE_PUSH_BUTTON), "the first-run box's OK")
     press(ok)
     wait_for(lambda: showing(app), "Curfew's window")
-    path = shot(os.path.join(OUT, "curfew.png"))
-    check(shows_something(path, baseline), "Curfew.window-shown")
+    check(window_on_screen("curfew.png", baseline), "Curfew.window-shown")
 
     # Idle time: the source the program chose, and task 6's line counting with it.
     log = os.path.join(OUT, "Curfew.log")
@@ -226,8 +237,8 @@ def curfew(baseline):
     except AssertionError:
         pass
     note("Curfew.idle-source", source)
-    expected = IDLE.get(ENV)
-    check(source == (expected or "none"), "Curfew.idle-source-is-the-desktop's")
+    expected = IDLE.get(ENV, ())
+    check(source in (expected or ("none",)), "Curfew.idle-source-is-the-desktop's")
     def line6():
         for node in descendants(app, lambda n: n.getRole() == pyatspi.ROLE_TEXT):
             text = text_of(node)
@@ -235,7 +246,7 @@ def curfew(baseline):
                 return text
         return None
     counts = "分钟内无动作" in wait_for(line6, "task 6's line")
-    check(counts == (expected is not None), "Curfew.task6-counts")
+    check(counts == bool(expected), "Curfew.task6-counts")
 
     # The real-time control tab.
     tab = wait_for(lambda: find(app, "实时控制", pyatspi.ROLE_PAGE_TAB, contains=True,
@@ -253,20 +264,92 @@ def curfew(baseline):
     stop(proc)
 
 
+def idle_lock_task():
+    """Task 6 alone in the store: after one idle minute, blink (no voice: this machine may have
+    no sound) and lock."""
+    store = os.path.join(BIN, "Curfew.mdb")
+    with sqlite3.connect(store) as db:
+        keep = db.execute("select * from 定时任务 where 时序 = '音乐提醒'").fetchone()
+        columns = [c[1] for c in db.execute("pragma table_info(定时任务)")]
+        db.execute("delete from 定时任务")
+        row = dict(zip(columns, keep))
+        row.update({"时分秒": "1899-12-30T00:00:00", "操作任务": "窗体时隐时现"})
+        db.execute("insert into 定时任务 (%s) values (%s)" % (
+            ",".join('"%s"' % c for c in columns), ",".join("?" * len(columns))),
+            [row[c] for c in columns])
+        row.update({"时序": "键鼠无动作", "时分秒": "1899-12-30T00:01:00", "操作任务": "锁定电脑"})
+        db.execute("insert into 定时任务 (%s) values (%s)" % (
+            ",".join('"%s"' % c for c in columns), ",".join("?" * len(columns))),
+            [row[c] for c in columns])
+
+
+def bus_monitor(bus_args, rule, name):
+    path = os.path.join(OUT, name)
+    proc = subprocess.Popen(["dbus-monitor", *bus_args, rule], stdout=open(path, "w"),
+                            stderr=subprocess.DEVNULL)
+    PROCS.append(proc)
+    return path
+
+
+def lock_calls(paths):
+    found = []
+    for path in paths:
+        with open(path) as f:
+            for m in re.finditer(r"method call .*?interface=([\w.]+); member=(Lock\w*)",
+                                 f.read()):
+                found.append(m.group(1) + "." + m.group(2))
+    return found
+
+
+def curfew_idle_lock(baseline):
+    """The second start with task 6 set to lock after one idle minute."""
+    if not IDLE.get(ENV):
+        note("Curfew.blink-ends-shown", "n/a(no-idle-source)")
+        note("Curfew.lock-service", "n/a(no-idle-source)")
+        return
+    idle_lock_task()
+    monitors = [bus_monitor(["--session"], "type='method_call',member='Lock'", "session-lock.txt"),
+                bus_monitor(["--address", os.environ["DBUS_SYSTEM_BUS_ADDRESS"]],
+                            "type='method_call',member='LockSession'", "system-lock.txt")]
+    time.sleep(0.5)  # dbus-monitor needs a moment to install its match rule
+    proc = start("Curfew")
+    app = wait_for(lambda: ui.find_app("Curfew"), "Curfew on the accessibility bus")
+    if TRAY:
+        # The second start goes into the notification area; the blink is watched from shown.
+        item = wait_for(lambda: tray_item(proc.pid), "Curfew's icon", 30)
+        session_call("--dest", item[0], "--object-path", item[1], "--method",
+                     "org.kde.StatusNotifierItem.Activate", "0", "0")
+    calls = []
+    try:
+        calls = wait_for(lambda: lock_calls(monitors), "the lock after one idle minute", 180)
+    except AssertionError:
+        pass
+    note("Curfew.lock-service", calls[0] if calls else "none")
+    check(bool(calls), "Curfew.lock-reaches-a-lock-service")
+    # The blink came before the lock.
+    try:
+        wait_for(lambda: showing(app), "Curfew's window after the blink", 20)
+        shown = window_on_screen("curfew-after-blink.png", baseline, 10)
+    except AssertionError:
+        shown = False
+    check(shown, "Curfew.blink-ends-shown")
+    check(proc.poll() is None, "Curfew.still-running-after-lock")
+    stop(proc)
+
+
 def jury(baseline):
     proc = start("Jury")
     app = wait_for(lambda: ui.find_app("Jury"), "Jury on the accessibility bus")
     check(native(proc), "Jury.native-" + PLATFORM)
     wait_for(lambda: showing(app), "Jury's window")
-    path = shot(os.path.join(OUT, "jury.png"))
-    check(shows_something(path, baseline), "Jury.window-shown")
+    check(window_on_screen("jury.png", baseline), "Jury.window-shown")
     check(proc.poll() is None, "Jury.still-running")
     stop(proc)
 
 
 def main():
     baseline = shot(os.path.join(OUT, "desktop.png"))
-    for run in (jury, curfew, timing):
+    for run in (jury, curfew, curfew_idle_lock, timing):
         try:
             run(baseline)
         except Exception as e:  # one program's trouble must not hide the others' results

@@ -26,7 +26,11 @@ mkdir -p "$out"
 mkdir -p "$work/tests/desktops" "$work/tests/e2e"
 cp "$here/desktop_check.py" "$work/tests/desktops/"
 cp "$here/../e2e/atspi_ui.py" "$work/tests/e2e/"
-[ "$env_name" = sway ] && id desk >/dev/null 2>&1 && chown -R desk "$work"
+# sway and its session run as the unprivileged user "desk", who must be able to write the copy.
+if [ "$env_name" = sway ] && [ "$(id -u)" = 0 ]; then
+    id desk >/dev/null 2>&1 || useradd -m -s /bin/bash desk
+    chown -R desk "$work"
+fi
 status=0
 "$here/desktop_session.sh" "$env_name" "$out" \
     /usr/bin/python3 "$work/tests/desktops/desktop_check.py" "$env_name" "$work/bin" || status=$?

@@ -132,7 +132,10 @@ bool LinuxIdleTimeSource::idleMs(qint64 *ms) {
             continue;
         if (query(kind, ms)) {
             m_kind = kind;
-            qCInfo(lcIdle) << "idle time from" << kindName(kind);
+            qCInfo(lcIdle) << "idle time from"
+                           << (kind == Kind::WaylandNotify
+                                   ? QString::fromLatin1(m_wayland->protocol())
+                                   : kindName(kind));
             return true;
         }
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ext-idle-notify-v1-client-protocol.h"
+#include "kde-idle-client-protocol.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ void registryGlobal(void *data, wl_registry *registry, uint32_t name, const char
                std::strcmp(interface, ext_idle_notifier_v1_interface.name) == 0) {
         self->m_notifier = static_cast<ext_idle_notifier_v1 *>(
             wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
+    } else if (!self->m_kdeIdle && std::strcmp(interface, org_kde_kwin_idle_interface.name) == 0) {
+        self->m_kdeIdle = static_cast<org_kde_kwin_idle *>(
+            wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
     }
     (void)version;
 }
@@ -38,6 +42,16 @@ void notificationResumed(void *data, ext_idle_notification_v1 *) {
 const ext_idle_notification_v1_listener kNotificationListener = {notificationIdled,
                                                                  notificationResumed};
 
+void kdeIdle(void *data, org_kde_kwin_idle_timeout *) {
+    static_cast<WaylandIdleNotify *>(data)->idled();
+}
+
+void kdeResumed(void *data, org_kde_kwin_idle_timeout *) {
+    static_cast<WaylandIdleNotify *>(data)->resumed();
+}
+
+const org_kde_kwin_idle_timeout_listener kKdeTimeoutListener = {kdeIdle, kdeResumed};
+
 }  // namespace
 
 std::unique_ptr<WaylandIdleNotify> WaylandIdleNotify::connect(const QByteArray &displayName) {
@@ -50,11 +64,20 @@ std::unique_ptr<WaylandIdleNotify> WaylandIdleNotify::connect(const QByteArray &
         return nullptr;
     self->m_registry = wl_display_get_registry(self->m_display);
     wl_registry_add_listener(self->m_registry, &kRegistryListener, self.get());
-    if (wl_display_roundtrip(self->m_display) < 0 || !self->m_seat || !self->m_notifier)
+    if (wl_display_roundtrip(self->m_display) < 0 || !self->m_seat ||
+        (!self->m_notifier && !self->m_kdeIdle))
         return nullptr;
-    self->m_notification =
-        ext_idle_notifier_v1_get_idle_notification(self->m_notifier, kThresholdMs, self->m_seat);
-    ext_idle_notification_v1_add_listener(self->m_notification, &kNotificationListener, self.get());
+    if (self->m_notifier) {
+        self->m_notification = ext_idle_notifier_v1_get_idle_notification(
+            self->m_notifier, kThresholdMs, self->m_seat);
+        ext_idle_notification_v1_add_listener(self->m_notification, &kNotificationListener,
+                                              self.get());
+    } else {
+        self->m_kdeTimeout =
+            org_kde_kwin_idle_get_idle_timeout(self->m_kdeIdle, self->m_seat, kThresholdMs);
+        org_kde_kwin_idle_timeout_add_listener(self->m_kdeTimeout, &kKdeTimeoutListener,
+                                               self.get());
+    }
     if (wl_display_roundtrip(self->m_display) < 0)
         return nullptr;
     return self;
@@ -67,11 +90,19 @@ WaylandIdleNotify::~WaylandIdleNotify() {
         ext_idle_notification_v1_destroy(m_notification);
     if (m_notifier)
         ext_idle_notifier_v1_destroy(m_notifier);
+    if (m_kdeTimeout)
+        org_kde_kwin_idle_timeout_release(m_kdeTimeout);
+    if (m_kdeIdle)
+        org_kde_kwin_idle_destroy(m_kdeIdle);
     if (m_seat)
         wl_seat_destroy(m_seat);
     if (m_registry)
         wl_registry_destroy(m_registry);
     wl_display_disconnect(m_display);
+}
+
+const char *WaylandIdleNotify::protocol() const {
+    return m_notification ? "ext-idle-notify-v1" : "org_kde_kwin_idle";
 }
 
 void WaylandIdleNotify::idled() {

@@ -9,18 +9,22 @@
 #include "curfew/actions/linux/linuxidletimesource.h"
 #include "curfew/actions/linux/waylandidlenotify.h"
 #include "ext-idle-notify-v1-server-protocol.h"
+#include "kde-idle-server-protocol.h"
 
 namespace {
 
 // A compositor of the test's own on a socket in a private folder: a seat and, when asked for,
-// the idle notifier. Its loop runs on a thread; the test tells it when the seat went idle.
+// one of the idle protocols. Its loop runs on a thread; the test tells it when the seat went idle.
 class TestCompositor {
 public:
-    explicit TestCompositor(bool offersIdle) {
+    enum Offers { NoIdle, ExtIdleNotify, KdeIdle, Both };
+    explicit TestCompositor(Offers offers) {
         m_display = wl_display_create();
         m_socket = wl_display_add_socket_auto(m_display);
         wl_global_create(m_display, &wl_seat_interface, 1, this, bindSeat);
-        if (offersIdle)
+        if (offers == KdeIdle || offers == Both)
+            wl_global_create(m_display, &org_kde_kwin_idle_interface, 1, this, bindKdeIdle);
+        if (offers == ExtIdleNotify || offers == Both)
             wl_global_create(m_display, &ext_idle_notifier_v1_interface, 1, this, bindNotifier);
         m_thread = std::thread([this] {
             wl_event_loop *loop = wl_display_get_event_loop(m_display);
@@ -71,16 +75,40 @@ private:
                                                                    getNotification};
         wl_resource_set_implementation(notifier, &impl, data, nullptr);
     }
+    static void kdeTimeoutGone(wl_resource *resource) {
+        auto *self = static_cast<TestCompositor *>(wl_resource_get_user_data(resource));
+        self->m_kdeTimeouts.removeAll(resource);
+    }
+    static void getKdeTimeout(wl_client *client, wl_resource *idle, uint32_t id, wl_resource *,
+                              uint32_t timeout) {
+        auto *self = static_cast<TestCompositor *>(wl_resource_get_user_data(idle));
+        wl_resource *t = wl_resource_create(client, &org_kde_kwin_idle_timeout_interface, 1, id);
+        static const struct org_kde_kwin_idle_timeout_interface impl = {
+            destroyResource, [](wl_client *, wl_resource *) {}};
+        wl_resource_set_implementation(t, &impl, self, kdeTimeoutGone);
+        self->m_kdeTimeouts << t;
+        self->requestedTimeout = int(timeout);
+    }
+    static void bindKdeIdle(wl_client *client, void *data, uint32_t version, uint32_t id) {
+        wl_resource *idle =
+            wl_resource_create(client, &org_kde_kwin_idle_interface, int(version), id);
+        static const struct org_kde_kwin_idle_interface impl = {getKdeTimeout};
+        wl_resource_set_implementation(idle, &impl, data, nullptr);
+    }
     void queue(int event) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pending << event;
     }
     void sendPending() {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (int event : std::as_const(m_pending))
+        for (int event : std::as_const(m_pending)) {
             for (wl_resource *n : std::as_const(m_notifications))
                 event == 1 ? ext_idle_notification_v1_send_idled(n)
                            : ext_idle_notification_v1_send_resumed(n);
+            for (wl_resource *t : std::as_const(m_kdeTimeouts))
+                event == 1 ? org_kde_kwin_idle_timeout_send_idle(t)
+                           : org_kde_kwin_idle_timeout_send_resumed(t);
+        }
         m_pending.clear();
     }
 
@@ -91,6 +119,7 @@ private:
     std::mutex m_mutex;
     QList<int> m_pending;
     QList<wl_resource *> m_notifications;
+    QList<wl_resource *> m_kdeTimeouts;
 };
 
 }  // namespace
@@ -99,6 +128,7 @@ class TestWaylandIdle : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void idleTimeFollowsTheCompositor_data();
     void idleTimeFollowsTheCompositor();
     void compositorWithoutTheProtocolIsNotTaken();
     void noCompositorNamedNoConnection();
@@ -115,8 +145,21 @@ void TestWaylandIdle::init() {
     qunsetenv("WAYLAND_SOCKET");
 }
 
+void TestWaylandIdle::idleTimeFollowsTheCompositor_data() {
+    QTest::addColumn<int>("offers");
+    QTest::addColumn<QString>("protocol");
+    QTest::newRow("KWin") << int(TestCompositor::ExtIdleNotify) << "ext-idle-notify-v1";
+    QTest::newRow("sway 1.7") << int(TestCompositor::KdeIdle) << "org_kde_kwin_idle";
+    QTest::newRow("both") << int(TestCompositor::Both) << "ext-idle-notify-v1";
+}
+
 void TestWaylandIdle::idleTimeFollowsTheCompositor() {
-    TestCompositor compositor(true);
+    QFETCH(int, offers);
+    QFETCH(QString, protocol);
+    TestCompositor compositor{TestCompositor::Offers(offers)};
+    const auto probe = WaylandIdleNotify::connect(compositor.socket());
+    QVERIFY(probe);
+    QCOMPARE(QString::fromLatin1(probe->protocol()), protocol);
     // The session bus has no idle monitor here; the compositor's notifications are chosen.
     LinuxIdleTimeSource idle(QDBusConnection(QStringLiteral("none")), compositor.socket());
     qint64 ms = -1;
@@ -137,7 +180,7 @@ void TestWaylandIdle::idleTimeFollowsTheCompositor() {
 }
 
 void TestWaylandIdle::compositorWithoutTheProtocolIsNotTaken() {
-    TestCompositor compositor(false);
+    TestCompositor compositor(TestCompositor::NoIdle);
     QVERIFY(!WaylandIdleNotify::connect(compositor.socket()));
     LinuxIdleTimeSource idle(QDBusConnection(QStringLiteral("none")), compositor.socket());
     qint64 ms = -1;
@@ -147,7 +190,7 @@ void TestWaylandIdle::compositorWithoutTheProtocolIsNotTaken() {
 
 void TestWaylandIdle::noCompositorNamedNoConnection() {
     // Even with a compositor on the default name, none is asked unless the session names one.
-    TestCompositor compositor(true);
+    TestCompositor compositor(TestCompositor::Both);
     QVERIFY(!WaylandIdleNotify::connect(QByteArray()));
     QVERIFY(!WaylandIdleNotify::connect("wayland-does-not-exist"));
 }
