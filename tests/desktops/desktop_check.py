@@ -17,19 +17,6 @@ import subprocess
 import sys
 import time
 
-# The accessibility bus of this session, named outright: on X11 the library would otherwise look
-# first at the X server's root window, which a desktop's own components may have set elsewhere.
-if "AT_SPI_BUS_ADDRESS" not in os.environ:
-    for _ in range(100):
-        reply = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
-                                "--object-path", "/org/a11y/bus", "--method",
-                                "org.a11y.Bus.GetAddress"], capture_output=True, text=True)
-        found = re.search(r"'([^']+)'", reply.stdout)
-        if found:
-            os.environ["AT_SPI_BUS_ADDRESS"] = found.group(1)
-            break
-        time.sleep(0.2)
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import pyatspi  # noqa: E402
 from atspi_ui import FAILURES, descendants, find, text_of  # noqa: E402
