@@ -120,16 +120,21 @@ def native(proc):
         return False
 
 
-def find_app(name, proc, windows=True):
-    """The program's own entry on the accessibility bus, told by its process; a desktop may list
-    an empty entry of the same name beside it, so only one with windows is taken unless told."""
-    mine = []
+def entries(name, proc):
+    found = []
     for app in pyatspi.Registry.getDesktop(0):
         try:
             if app is not None and app.name == name and app.get_process_id() == proc.pid:
-                mine.append(app)
+                found.append(app)
         except Exception:
             continue
+    return found
+
+
+def find_app(name, proc, windows=True):
+    """The program's own entry on the accessibility bus, told by its process; a desktop may list
+    an empty entry of the same name beside it, so only one with windows is taken unless told."""
+    mine = entries(name, proc)
     with_windows = [app for app in mine if app.childCount > 0]
     return (with_windows or ([] if windows else mine) or [None])[0]
 
@@ -241,8 +246,15 @@ def curfew(baseline):
     app = wait_for(lambda: find_app("Curfew", proc), "Curfew on the accessibility bus")
     check(native(proc), "Curfew.native-" + PLATFORM)
     # The first start explains itself in a message box.
-    ok = wait_for(lambda: find(app, "确定", pyatspi.ROLE_PUSH_BUTTON) or
-                  find(app, "OK", pyatspi.ROLE_PUSH_BUTTON), "the first-run box's OK")
+    def ok_button():
+        # Looked for under every entry of the program: the box may be listed under another.
+        for entry in entries("Curfew", proc):
+            for caption in ("确定", "OK"):
+                node = find(entry, caption, pyatspi.ROLE_PUSH_BUTTON, showing=False)
+                if node is not None:
+                    return node
+        return None
+    ok = wait_for(ok_button, "the first-run box's OK")
     press(ok)
     wait_for(lambda: showing(app), "Curfew's window")
     check(window_on_screen("curfew.png", baseline), "Curfew.window-shown")
