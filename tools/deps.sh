@@ -20,7 +20,7 @@ suite_packages() {
             poppler-utils python3-openpyxl python3-docx cups cups-client printer-driver-cups-pdf
             chromium chromium-driver python3-selenium
             xfwm4 xfce4-panel trayer weston mutter gnome-shell gnome-screenshot kwin-wayland
-            sway grim)
+            sway grim libglib2.0-bin)
         # Not installed here, as no test needs it: LibreOffice (libreoffice-calc-nogui) makes
         # the spreadsheet fixtures (tools/make_conversion_fixtures.sh) and is the peer of
         # bench/bench_conversion.
