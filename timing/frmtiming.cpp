@@ -29,6 +29,7 @@
 #include "shared/desktop/traypresence.h"
 #include "shared/desktop/typedentry.h"
 #include "shared/desktop/updownbuttons.h"
+#include "shared/desktop/windowflash.h"
 
 namespace {
 
@@ -495,17 +496,14 @@ void FrmTiming::closeClip() {
 }
 
 void FrmTiming::flashForm() {
-    const Qt::WindowStates remembered = windowState();
+    WindowFlash flash(this);
     for (int i = 0; i < 3; ++i) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        show();
-        raise();
-        repaint();
+        flash.on();
         m_player.Delay(1000);
-        showMinimized();
+        flash.off();
         m_player.Delay(500);
     }
-    setWindowState(remembered);
+    flash.end();
 }
 
 int FrmTiming::lengthBoxWidth() const {

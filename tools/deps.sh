@@ -10,6 +10,7 @@ suite_packages() {
         libqt6sql6-sqlite libsqlite3-dev sqlite3
         libfreexl-dev libxlsxwriter-dev libzip-dev libxss-dev libxcb1-dev libpulse-dev
         qt6-httpserver-dev qt6-websockets-dev libqrencode-dev
+        libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland
         fonts-noto-cjk xdg-utils dpkg-dev file)
     if [ "$set" = "test" ]; then
         pkgs+=(xvfb xauth x11-utils xdotool imagemagick
@@ -17,7 +18,9 @@ suite_packages() {
             dbus dbus-x11 at-spi2-core python3-pyatspi python3-dbusmock python3-gi
             openbox wmctrl clang libclang-rt-14-dev lintian appstream desktop-file-utils
             poppler-utils python3-openpyxl python3-docx cups cups-client printer-driver-cups-pdf
-            chromium chromium-driver python3-selenium)
+            chromium chromium-driver python3-selenium
+            xfwm4 xfce4-panel trayer weston mutter gnome-shell gnome-screenshot kwin-wayland
+            sway grim libglib2.0-bin)
         # Not installed here, as no test needs it: LibreOffice (libreoffice-calc-nogui) makes
         # the spreadsheet fixtures (tools/make_conversion_fixtures.sh) and is the peer of
         # bench/bench_conversion.

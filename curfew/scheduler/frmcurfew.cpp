@@ -36,6 +36,7 @@
 #include "shared/desktop/programsetup.h"
 #include "shared/desktop/traypresence.h"
 #include "shared/desktop/updownbuttons.h"
+#include "shared/desktop/windowflash.h"
 
 const QString FrmCurfew::kTitle = QStringLiteral("晷衡定时任务系统 5.1");
 const QString FrmCurfew::kTrayTip = QStringLiteral("晷衡定时任务系统");
@@ -940,23 +941,18 @@ void FrmCurfew::openDatePicker() {
 void FrmCurfew::BlinkWindow() {
     m_command[0]->hide();
     m_awokeLable->show();
-    const bool wasNormal = isVisible() && !isMinimized();
+    WindowFlash blink(this);
     for (int i = 0; i < 4; ++i) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        show();
-        repaint();
+        blink.on();
         m_player.Delay(1000);
-        setWindowState(windowState() | Qt::WindowMinimized);
-        m_tray->followWindowState();
+        blink.off();
+        // A minimised window goes into the notification area; an unmapped one is already off.
+        if (!blink.unmaps())
+            m_tray->followWindowState();
         m_player.Delay(500);
     }
-    if (wasNormal) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        show();
-    } else {
-        setWindowState(windowState() | Qt::WindowMinimized);
-        m_tray->followWindowState();
-    }
+    blink.end();
+    m_tray->followWindowState();
     m_command[0]->show();
     m_awokeLable->hide();
 }

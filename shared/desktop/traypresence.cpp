@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "holdgate.h"
+#include "windowflash.h"
 
 TrayPresence::TrayPresence(QWidget *window, const QIcon &icon, const QString &tip,
                            const QString &menuCaption, QObject *parent)
@@ -177,8 +178,9 @@ void TrayPresence::RestoreWindow() {
     if (!m_window)
         return;
     m_window->setWindowState(m_window->windowState() &
-                             ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-    m_window->show();
+                             ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    // On Wayland a minimised window cannot be brought back as it is, only mapped afresh.
+    WindowFlash::showRestored(m_window);
     m_window->raise();
     m_window->activateWindow();
 }

@@ -48,6 +48,7 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 check "Depends lists the computed Qt library" grep -Eq 'libqt6widgets6 \(>= [0-9.]+\)' <<<"$depends"
 check "Depends lists the computed C library" grep -Eq 'libc6 \(>= [0-9.]+\)' <<<"$depends"
 check "Depends lists the SQLite library" grep -Eq 'libsqlite3-0 \(>= [0-9.]+\)' <<<"$depends"
+check "Depends lists Qt's Wayland platform" grep -Eq '(^|, )qt6-wayland(,|$| )' <<<"$depends"
 
 if command -v lintian >/dev/null; then
     lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1

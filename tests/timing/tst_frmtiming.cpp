@@ -21,6 +21,7 @@
 #include "shared/audio/clipplayer.h"
 #include "shared/desktop/traypresence.h"
 #include "shared/desktop/updownbuttons.h"
+#include "shared/desktop/windowflash.h"
 #include "timing/frmtiming.h"
 
 namespace {
@@ -126,6 +127,7 @@ private slots:
     void minimisedWindowLeavesTheTaskBarOnlyWithATray();
     void exitAtTheNextClockTick();
     void flashShowsAndMinimisesThreeTimes();
+    void flashOnWaylandUnmapsAndEndsShown();
     void noticesSoundThroughThePlayer();
     void helpFromButtonAndBareSurface();
     void closeBoxMinimises();
@@ -714,6 +716,28 @@ void TestFrmTiming::flashShowsAndMinimisesThreeTimes() {
         QCOMPARE(rig.clock.now - before, 4500);
         QCOMPARE(rig.window.isMinimized(), minimised);
     }
+}
+
+// A Wayland program cannot bring back a window it minimised: the "off" halves unmap the window,
+// and a window found minimised (as Timing starts) ends shown rather than lost.
+void TestFrmTiming::flashOnWaylandUnmapsAndEndsShown() {
+    WindowFlash::setPlatformOffForTests(WindowFlash::Off::Unmap);
+    auto restore = qScopeGuard([] { WindowFlash::clearPlatformOffForTests(); });
+    WindowRig rig;
+    rig.window.showMinimized();
+    QStringList seen;
+    rig.waiter.onHold = [&](qint64 ms) {
+        seen << QStringLiteral("%1 %2 %3")
+                    .arg(ms)
+                    .arg(rig.window.isMinimized() ? "minimised" : "normal")
+                    .arg(rig.window.isVisible() ? "visible" : "hidden");
+    };
+    rig.window.flashForm();
+    const QString shown = QStringLiteral("1000 normal visible");
+    const QString down = QStringLiteral("500 normal hidden");
+    QCOMPARE(seen, (QStringList{shown, down, shown, down, shown, down}));
+    QVERIFY(rig.window.isVisible());
+    QVERIFY(!rig.window.isMinimized());
 }
 
 // A notice plays its clip through the program's player and flashes with the real window.

@@ -3,14 +3,18 @@
 #include <array>
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 
 #include "dbuscall.h"
+#include "waylandidlenotify.h"
 
 // The X11 headers come last: their macros clash with Qt's names.
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcIdle, "guiheng.curfew.idle", QtInfoMsg)
 
 constexpr qint64 kProbeAgainMs = 60000;
 
@@ -60,10 +64,39 @@ bool x11IdleMs(qint64 *ms) {
 
 LinuxIdleTimeSource::LinuxIdleTimeSource() : LinuxIdleTimeSource(QDBusConnection::sessionBus()) {}
 
-LinuxIdleTimeSource::LinuxIdleTimeSource(const QDBusConnection &session) : m_session(session) {}
+LinuxIdleTimeSource::LinuxIdleTimeSource(const QDBusConnection &session,
+                                         const QByteArray &waylandDisplay)
+    : m_session(session), m_waylandDisplay(waylandDisplay) {}
+
+LinuxIdleTimeSource::~LinuxIdleTimeSource() = default;
+
+QString LinuxIdleTimeSource::kindName(Kind kind) {
+    switch (kind) {
+        case Kind::WaylandNotify:
+            return QStringLiteral("ext-idle-notify-v1");
+        case Kind::Mutter:
+            return QStringLiteral("org.gnome.Mutter.IdleMonitor");
+        case Kind::X11:
+            return QStringLiteral("MIT-SCREEN-SAVER");
+        case Kind::ScreenSaver:
+            return QStringLiteral("org.freedesktop.ScreenSaver");
+        case Kind::Unavailable:
+            return QStringLiteral("none");
+        default:
+            return QString();
+    }
+}
 
 bool LinuxIdleTimeSource::query(Kind kind, qint64 *ms) {
     switch (kind) {
+        case Kind::WaylandNotify:
+            if (!m_wayland)
+                m_wayland = WaylandIdleNotify::connect(m_waylandDisplay);
+            if (m_wayland && m_wayland->idleMs(ms))
+                return true;
+            // A broken connection is made afresh at the next look.
+            m_wayland.reset();
+            return false;
         case Kind::X11:
             return x11IdleMs(ms);
         case Kind::Mutter: {
@@ -99,23 +132,31 @@ bool LinuxIdleTimeSource::idleMs(qint64 *ms) {
         m_sinceProbe.elapsed() < kProbeAgainMs)
         return false;
     m_sinceProbe.start();
-    // In a Wayland session an X connection goes to XWayland, which sees only the input given to
-    // X programs: the desktop's own idle monitors come first there.
-    const bool wayland = qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-    const std::array<Kind, 3> order =
-        wayland ? std::array<Kind, 3>{Kind::Mutter, Kind::ScreenSaver, Kind::X11}
-                : std::array<Kind, 3>{Kind::X11, Kind::Mutter, Kind::ScreenSaver};
+    // In a Wayland session an X connection goes to Xwayland, which sees only the input given to
+    // X programs: its idle time would grow while the user types into native windows.
+    const bool wayland = !m_waylandDisplay.isEmpty() ||
+                         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    const std::array<Kind, 4> order{Kind::WaylandNotify, Kind::Mutter, Kind::X11,
+                                    Kind::ScreenSaver};
     for (Kind kind : order) {
-        if ((kind == Kind::Mutter &&
+        if ((kind == Kind::WaylandNotify && m_waylandDisplay.isEmpty()) ||
+            (kind == Kind::X11 && wayland) ||
+            (kind == Kind::Mutter &&
              !dbuscall::hasOwner(m_session, QStringLiteral("org.gnome.Mutter.IdleMonitor"))) ||
             (kind == Kind::ScreenSaver &&
              !dbuscall::hasOwner(m_session, QStringLiteral("org.freedesktop.ScreenSaver"))))
             continue;
         if (query(kind, ms)) {
             m_kind = kind;
+            qCInfo(lcIdle) << "idle time from"
+                           << (kind == Kind::WaylandNotify
+                                   ? QString::fromLatin1(m_wayland->protocol())
+                                   : kindName(kind));
             return true;
         }
     }
+    if (m_kind != Kind::Unavailable)
+        qCInfo(lcIdle) << "idle time from" << kindName(Kind::Unavailable);
     m_kind = Kind::Unavailable;
     return false;
 }

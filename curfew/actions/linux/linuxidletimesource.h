@@ -2,26 +2,37 @@
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
+#include <memory>
 
 #include "curfew/actions/idletimesource.h"
 
-// The keyboard and mouse idle time of the desktop: the X server's screen saver extension on X11,
-// else GNOME's idle monitor or the freedesktop screen saver's session idle time on the session
-// bus (first in a Wayland session). When none answers, it says so, and looks again once a minute.
+class WaylandIdleNotify;
+
+// The keyboard and mouse idle time of the desktop, from the fittest source that answers: the
+// Wayland compositor's idle notifications, GNOME's idle monitor, the X server's screen saver
+// extension (not in a Wayland session, where it would see the input of X programs only), the
+// freedesktop screen saver's session idle time. When none answers, it says so, and looks again
+// once a minute.
 class LinuxIdleTimeSource : public IdleTimeSource {
 public:
-    enum class Kind { Unknown, X11, Mutter, ScreenSaver, Unavailable };
+    enum class Kind { Unknown, WaylandNotify, Mutter, X11, ScreenSaver, Unavailable };
 
     LinuxIdleTimeSource();
-    explicit LinuxIdleTimeSource(const QDBusConnection &session);
+    // waylandDisplay: the compositor to ask; by default the session's WAYLAND_DISPLAY.
+    explicit LinuxIdleTimeSource(const QDBusConnection &session,
+                                 const QByteArray &waylandDisplay = qgetenv("WAYLAND_DISPLAY"));
+    ~LinuxIdleTimeSource() override;
 
     bool idleMs(qint64 *ms) override;
     Kind kind() const { return m_kind; }
+    static QString kindName(Kind kind);
 
 private:
     bool query(Kind kind, qint64 *ms);
 
     QDBusConnection m_session;
+    QByteArray m_waylandDisplay;
+    std::unique_ptr<WaylandIdleNotify> m_wayland;
     Kind m_kind = Kind::Unknown;
     QElapsedTimer m_sinceProbe;
 };

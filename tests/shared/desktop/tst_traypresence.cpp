@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "shared/desktop/traypresence.h"
+#include "shared/desktop/windowflash.h"
 
 class TestTrayPresence : public QObject {
     Q_OBJECT
@@ -17,6 +18,7 @@ private slots:
     void hiddenWindowReturnsWhenTheTrayGoesAway();
     void normalWindowIsMadeVisible();
     void doubleClickRestoresTheWindow();
+    void restoreOnWaylandMapsTheMinimisedWindowAfresh();
     void otherClicksDoNothing();
     void statusNotifierHostIsRecognised();
     void trayIsAskedAgainOnlyWhenTheWatcherChanges();
@@ -220,6 +222,23 @@ void TestTrayPresence::trayIsAskedAgainOnlyWhenTheWatcherChanges() {
     QTRY_VERIFY2_WITH_TIMEOUT(!TrayPresence::systemTrayAvailable(),
                               "the watcher's departure is heard", 30000);
     TrayPresence::setTrayProbe({});
+}
+
+// Wayland has no way to undo a minimise from the program: the tray's restore unmaps the
+// minimised window and maps it again, so that it really comes back.
+void TestTrayPresence::restoreOnWaylandMapsTheMinimisedWindowAfresh() {
+    WindowFlash::setPlatformOffForTests(WindowFlash::Off::Unmap);
+    auto restore = qScopeGuard([] { WindowFlash::clearPlatformOffForTests(); });
+    QWidget window;
+    TrayPresence tray(&window, QIcon(), "tip", "caption");
+    tray.setTrayCheck([] { return false; });
+    window.showMinimized();
+    QSignalSpy unmapped(window.windowHandle(), &QWindow::visibleChanged);
+    tray.RestoreWindow();
+    QCOMPARE(unmapped.count(), 2);
+    QCOMPARE(unmapped.at(0).at(0).toBool(), false);
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isMinimized());
 }
 
 void TestTrayPresence::otherClicksDoNothing() {
