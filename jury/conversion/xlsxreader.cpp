@@ -82,37 +82,6 @@ QString readStringItem(QXmlStreamReader &reader) {
     return text;
 }
 
-bool isDateFormatCode(QString code) {
-    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\"|\\\\.|_.|\\*."));
-    static const QRegularExpression bracket(QStringLiteral("\\[[^\\]]*\\]"));
-    static const QRegularExpression elapsed(QStringLiteral("\\[(h+|m+|s+)\\]"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    if (elapsed.match(code).hasMatch())
-        return true;
-    code.remove(quoted);
-    code.remove(bracket);
-    code.remove(QStringLiteral("General"), Qt::CaseInsensitive);
-    for (const QChar ch : code) {
-        switch (ch.toLower().unicode()) {
-            case 'd':
-            case 'm':
-            case 'y':
-            case 'h':
-            case 's':
-            case 'e':
-                return true;
-            default:
-                break;
-        }
-    }
-    return false;
-}
-
-bool isBuiltInDateFormat(int id) {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
-           (id >= 50 && id <= 58);
-}
-
 // For each cell style (xf index), whether it shows a date or time.
 QVector<bool> readDateStyles(const QByteArray &xml) {
     QHash<int, QString> customFormats;

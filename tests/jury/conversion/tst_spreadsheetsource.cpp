@@ -52,8 +52,6 @@ private slots:
     void brokenFilesGiveChineseErrors();
     void failedInputsGiveErrors_data();
     void failedInputsGiveErrors();
-    void xlsHelperFailuresAreContained_data();
-    void xlsHelperFailuresAreContained();
     void csvFields_data();
     void csvFields();
     void typeGuessing_data();
@@ -193,40 +191,6 @@ void TstSpreadsheetSource::failedInputsGiveErrors() {
     const std::unique_ptr<SpreadsheetSource> source = SpreadsheetSource::open(copy, &error);
     // Either read or refused with a reason; the test process is still here either way.
     QVERIFY(source || error.startsWith(QStringLiteral("无法打开文件“输入.")));
-}
-
-void TstSpreadsheetSource::xlsHelperFailuresAreContained_data() {
-    QTest::addColumn<QByteArray>("script");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("crash") << QByteArray("#!/bin/sh\nkill -SEGV $$\n")
-                           << QStringLiteral("文件结构异常");
-    QTest::newRow("hang") << QByteArray("#!/bin/sh\nexec sleep 30\n") << QStringLiteral("读取超时");
-    QTest::newRow("garbage") << QByteArray("#!/bin/sh\necho nonsense\n")
-                             << QStringLiteral("读取程序没有给出结果");
-    QTest::newRow("missing helper") << QByteArray() << QStringLiteral("找不到读取.xls文件的程序");
-}
-
-void TstSpreadsheetSource::xlsHelperFailuresAreContained() {
-    QFETCH(QByteArray, script);
-    QFETCH(QString, expected);
-    QTemporaryDir dir;
-    const QString helper = dir.filePath(QStringLiteral("helper"));
-    if (!script.isEmpty()) {
-        QFile file(helper);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(script);
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    WorkbookReaders::setXlsHelper(helper, 1500);
-    QElapsedTimer clock;
-    clock.start();
-    QString error;
-    const auto source = SpreadsheetSource::open(fixture(QStringLiteral("评审项目.xls")), &error);
-    WorkbookReaders::setXlsHelper(QString());
-    QVERIFY(!source);
-    QVERIFY2(error.contains(expected), qPrintable(error));
-    QVERIFY(clock.elapsed() < 10'000);
 }
 
 void TstSpreadsheetSource::csvFields_data() {

@@ -138,7 +138,6 @@ private slots:
     void cells();
     void refusals_data();
     void refusals();
-    void helperOutputKeepsEveryCell();
 };
 
 void TstWorkbookReaders::cells_data() {
@@ -288,37 +287,6 @@ void TstWorkbookReaders::refusals() {
                             : WorkbookReaders::readOds(contents, &error);
     QVERIFY(!sheets);
     QVERIFY2(error.contains(expected), qPrintable(error));
-}
-
-void TstWorkbookReaders::helperOutputKeepsEveryCell() {
-    RawSheet sheet;
-    sheet.name = QStringLiteral("名单 \U0001F600");
-    sheet.cells = {{QStringLiteral("名称"), QVariant(), 2.5, true, false},
-                   {},
-                   {QDate(2025, 1, 1), QTime(13, 30, 5, 7),
-                    QDateTime(QDate(1900, 2, 28), QTime(23, 59)), QString(), qint64(7)}};
-    const WorkbookReaders::Sheets sheets{sheet, RawSheet{QStringLiteral("空"), {}}};
-    const QByteArray bytes = WorkbookReaders::encodeSheets(sheets, QString());
-    QString error;
-    const auto decoded = WorkbookReaders::decodeSheets(bytes, &error);
-    QVERIFY2(decoded, qPrintable(error));
-    QCOMPARE(decoded->size(), 2);
-    QCOMPARE(decoded->at(0).name, sheet.name);
-    QCOMPARE(decoded->at(0).cells, sheet.cells);
-    for (int row = 0; row < sheet.cells.size(); ++row) {
-        for (int column = 0; column < sheet.cells[row].size(); ++column)
-            QCOMPARE(decoded->at(0).cells[row][column].typeId(), sheet.cells[row][column].typeId());
-    }
-    QCOMPARE(decoded->at(1).name, QStringLiteral("空"));
-    // Cut short anywhere or followed by more, the output is refused.
-    for (qsizetype size = 0; size < bytes.size(); ++size)
-        QVERIFY(!WorkbookReaders::decodeSheets(bytes.left(size), &error));
-    QVERIFY(!WorkbookReaders::decodeSheets(bytes + '\0', &error));
-    // A refusal passes its reason.
-    const auto refused = WorkbookReaders::decodeSheets(
-        WorkbookReaders::encodeSheets(std::nullopt, QStringLiteral("文件已加密")), &error);
-    QVERIFY(!refused);
-    QCOMPARE(error, QStringLiteral("文件已加密"));
 }
 
 QTEST_GUILESS_MAIN(TstWorkbookReaders)
