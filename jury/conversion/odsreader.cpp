@@ -68,8 +68,9 @@ QVariant durationTime(const QString &text) {
 QVariant readCell(QXmlStreamReader &reader) {
     const QXmlStreamAttributes a = reader.attributes();
     QString type = a.value(QLatin1String("office:value-type")).toString();
+    const auto calcType = a.value(QLatin1String("calcext:value-type"));
     if (type.isEmpty())
-        type = a.value(QLatin1String("calcext:value-type")).toString();
+        type = calcType.toString();
     QString text;
     bool firstParagraph = true;
     int depth = 1;
@@ -89,6 +90,10 @@ QVariant readCell(QXmlStreamReader &reader) {
             --depth;
         }
     }
+    // Error values (#DIV/0! and the like) read as empty cells; their text is only what the
+    // spreadsheet shows for the error.
+    if (calcType == QLatin1String("error"))
+        return QVariant();
     if (type == QLatin1String("float") || type == QLatin1String("percentage") ||
         type == QLatin1String("currency")) {
         bool ok = false;
@@ -218,14 +223,19 @@ std::optional<Sheets> readOds(const QByteArray &contents, QString *error) {
             return std::nullopt;
         }
     }
-    const auto xml = package.read(QStringLiteral("content.xml"), error);
-    if (!xml)
+    // content.xml is read as it is unpacked: only the cells are held, never the whole part.
+    const auto content = package.stream(QStringLiteral("content.xml"), error);
+    if (!content)
         return std::nullopt;
-    QXmlStreamReader reader(*xml);
+    QXmlStreamReader reader(content.get());
     Sheets sheets;
     bool inSpreadsheet = false;
     while (!reader.atEnd()) {
         reader.readNext();
+        if (reader.isDTD()) {
+            *error = ZipPackage::documentTypeText();
+            return std::nullopt;
+        }
         if (reader.isStartElement()) {
             if (reader.name() == QLatin1String("spreadsheet")) {
                 inSpreadsheet = true;
@@ -238,7 +248,11 @@ std::optional<Sheets> readOds(const QByteArray &contents, QString *error) {
             }
         }
     }
-    if (reader.hasError()) {
+    if (content->tooLarge()) {
+        *error = tooLargeText();
+        return std::nullopt;
+    }
+    if (reader.hasError() || content->failed()) {
         *error = damagedText(QStringLiteral("content.xml：") + reader.errorString());
         return std::nullopt;
     }

@@ -168,30 +168,8 @@ SheetTable buildTable(const RawSheet &raw) {
     }
 
     for (int c = 0; c < width; ++c) {
-        std::array<int, KindCount> counts{};
-        for (int r = 0; r < table.rows.size() && r < ColumnType::GuessRows; ++r) {
-            const QVariant cell = table.value(r, c);
-            if (!isEmptyCell(cell))
-                ++counts[kindOf(cell)];
-        }
-        int best = KText;
-        int bestCount = 0;
-        bool tied = false;
-        for (int k = 0; k < KindCount; ++k) {
-            if (counts[k] > bestCount) {
-                best = k;
-                bestCount = counts[k];
-                tied = false;
-            } else if (counts[k] == bestCount && bestCount > 0) {
-                tied = true;
-            }
-        }
-        if (tied || bestCount == 0)
-            best = KText;
-        static const int codes[KindCount] = {ColumnType::Text, ColumnType::Number, ColumnType::Date,
-                                             ColumnType::Boolean};
-        table.columns[c].typeCode = codes[best];
-        table.columns[c].definedSize = ColumnType::definedSize(codes[best]);
+        table.columns[c].typeCode = WorkbookReaders::guessColumnType(table.rows, 0, c);
+        table.columns[c].definedSize = ColumnType::definedSize(table.columns[c].typeCode);
     }
     return table;
 }
@@ -258,6 +236,31 @@ std::unique_ptr<SpreadsheetSource> SpreadsheetSource::open(const QString &path,
 }
 
 namespace WorkbookReaders {
+
+int guessColumnType(const QVector<QVector<QVariant>> &rows, qsizetype firstRow, int column) {
+    std::array<int, KindCount> counts{};
+    for (qsizetype r = firstRow; r < rows.size() && r < firstRow + ColumnType::GuessRows; ++r) {
+        if (column < rows[r].size() && !isEmptyCell(rows[r][column]))
+            ++counts[kindOf(rows[r][column])];
+    }
+    int best = KText;
+    int bestCount = 0;
+    bool tied = false;
+    for (int k = 0; k < KindCount; ++k) {
+        if (counts[k] > bestCount) {
+            best = k;
+            bestCount = counts[k];
+            tied = false;
+        } else if (counts[k] == bestCount && bestCount > 0) {
+            tied = true;
+        }
+    }
+    if (tied || bestCount == 0)
+        best = KText;
+    static const int codes[KindCount] = {ColumnType::Text, ColumnType::Number, ColumnType::Date,
+                                         ColumnType::Boolean};
+    return codes[best];
+}
 
 bool SheetBuilder::set(qint64 row, qint64 column, const QVariant &value) {
     if (!m_error.isEmpty())

@@ -41,6 +41,7 @@ public:
     bool set(qint64 row, qint64 column, const QVariant &value);
     QString error() const { return m_error; }
     RawSheet take() { return std::move(m_sheet); }
+    RawSheet &sheet() { return m_sheet; }
 
 private:
     RawSheet m_sheet;
@@ -48,6 +49,10 @@ private:
     qsizetype m_width = 0;  // widest row so far, to size new rows at once
     QString m_error;
 };
+
+// The type code of a column guessed from its cells in rows firstRow to firstRow + 7: the kind
+// most cells have; text when no cell is filled or when two kinds are equally frequent.
+int guessColumnType(const QVector<QVector<QVariant>> &rows, qsizetype firstRow, int column);
 
 // Error texts shared by the readers.
 QString tooLargeText();
