@@ -38,14 +38,6 @@ std::optional<QString> decodeGb18030(const QByteArray &bytes) {
     return QString(reinterpret_cast<const QChar *>(out.constData()), written / 2);
 }
 
-bool isErrorValue(const QString &text) {
-    static const QStringList errors{QStringLiteral("#NULL!"),  QStringLiteral("#DIV/0!"),
-                                    QStringLiteral("#VALUE!"), QStringLiteral("#REF!"),
-                                    QStringLiteral("#NAME?"),  QStringLiteral("#NUM!"),
-                                    QStringLiteral("#N/A")};
-    return errors.contains(text);
-}
-
 // An unquoted field: a number, a date or a boolean (TRUE, FALSE in any letter case) when it reads
 // fully as one, empty for an error value (#DIV/0! and the like, as a worksheet's error cells
 // read), otherwise text.
@@ -72,7 +64,7 @@ QVariant fieldValue(const QString &field) {
         return true;
     if (trimmed.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
         return false;
-    if (isErrorValue(trimmed))
+    if (isErrorText(trimmed))
         return QVariant();
     return field;
 }

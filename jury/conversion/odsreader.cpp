@@ -90,9 +90,10 @@ QVariant readCell(QXmlStreamReader &reader) {
             --depth;
         }
     }
-    // Error values (#DIV/0! and the like) read as empty cells; their text is only what the
-    // spreadsheet shows for the error.
-    if (calcType == QLatin1String("error"))
+    // Error values (#DIV/0! and the like) read as empty cells: marked as errors, or formulas that
+    // show an error (some programs store a placeholder 0 beside it).
+    if (calcType == QLatin1String("error") ||
+        (a.hasAttribute(QLatin1String("table:formula")) && isErrorText(text)))
         return QVariant();
     if (type == QLatin1String("float") || type == QLatin1String("percentage") ||
         type == QLatin1String("currency")) {

@@ -327,6 +327,16 @@ bool isDateFormatCode(QString code) {
     return false;
 }
 
+bool isErrorText(QStringView text) {
+    static const char *const errors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
+                                         "#NAME?", "#NUM!",   "#N/A"};
+    for (const char *error : errors) {
+        if (text == QLatin1StringView(error))
+            return true;
+    }
+    return false;
+}
+
 bool isBuiltInDateFormat(int id) {
     return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
            (id >= 50 && id <= 58);

@@ -63,6 +63,10 @@ QString damagedText(const QString &detail);
 // otherwise a QDateTime. Null for a value outside the years 100 to 9999.
 QVariant serialDate(double serial, bool system1904);
 
+// Whether text is a spreadsheet error value as a worksheet shows it (#DIV/0!, #N/A, ...). Error
+// values read as empty cells in every format.
+bool isErrorText(QStringView text);
+
 // Whether a number format shows a date or a time: a built-in format by its index (14-22, 27-36,
 // 45-47, 50-58), a custom one by its code.
 bool isBuiltInDateFormat(int id);

@@ -58,6 +58,8 @@ private slots:
     void typeGuessing();
     void serialDates_data();
     void serialDates();
+    void dateFormats_data();
+    void dateFormats();
 };
 
 void TstSpreadsheetSource::readsEveryFixture_data() {
@@ -217,6 +219,15 @@ void TstSpreadsheetSource::csvFields_data() {
         << QByteArray("a\n\"open") << 0 << 0 << QVariant(QStringLiteral("open"));
     QTest::newRow("GB18030") << QByteArray("\xc3\xfb\xb3\xc6\n\xd5\xc5\xc8\xfd\n") << 0 << 0
                              << QVariant(QStringLiteral("张三"));
+    // A column whose type is text keeps each value as written.
+    QTest::newRow("leading zeros in a text column")
+        << QByteArray("编号\n000123\nA-7\nB-8\n") << 0 << 0 << QVariant(QStringLiteral("000123"));
+    QTest::newRow("number in a text column as written")
+        << QByteArray("a\n1.50\nx\ny\n") << 0 << 0 << QVariant(QStringLiteral("1.50"));
+    QTest::newRow("leading zeros in a number column")
+        << QByteArray("a\n000123\n5\n") << 0 << 0 << QVariant(123.0);
+    QTest::newRow("boolean") << QByteArray("a\nTrue\n") << 0 << 0 << QVariant(true);
+    QTest::newRow("error value is empty") << QByteArray("a,b\n#DIV/0!,1\n") << 0 << 0 << QVariant();
 }
 
 void TstSpreadsheetSource::csvFields() {
@@ -284,6 +295,33 @@ void TstSpreadsheetSource::serialDates_data() {
         << 45658.75 << false << QVariant(QDateTime(QDate(2025, 1, 1), QTime(18, 0)));
     QTest::newRow("time only") << 0.5 << false << QVariant(QTime(12, 0));
     QTest::newRow("beyond year 9999") << 3e6 << false << QVariant();
+    // The 1900 system counts a 29 February 1900 that never was.
+    QTest::newRow("serial 1") << 1.0 << false << QVariant(QDate(1900, 1, 1));
+    QTest::newRow("serial 59") << 59.0 << false << QVariant(QDate(1900, 2, 28));
+    QTest::newRow("serial 61") << 61.0 << false << QVariant(QDate(1900, 3, 1));
+    QTest::newRow("serial 10 with a time")
+        << 10.5 << false << QVariant(QDateTime(QDate(1900, 1, 10), QTime(12, 0)));
+    QTest::newRow("1904 serial 1") << 1.0 << true << QVariant(QDate(1904, 1, 2));
+}
+
+void TstSpreadsheetSource::dateFormats_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("isDate");
+    QTest::newRow("date") << QStringLiteral("yyyy-mm-dd") << true;
+    QTest::newRow("time") << QStringLiteral("h:mm:ss") << true;
+    QTest::newRow("elapsed hours") << QStringLiteral("[h]:mm") << true;
+    QTest::newRow("era year") << QStringLiteral("ee/m/d") << true;
+    QTest::newRow("scientific") << QStringLiteral("0.00E+00") << false;
+    QTest::newRow("scientific, small e") << QStringLiteral("##0.0e-0") << false;
+    QTest::newRow("quoted letters") << QStringLiteral("0.00\"days\"") << false;
+    QTest::newRow("colour") << QStringLiteral("[Red]#,##0.00") << false;
+    QTest::newRow("general") << QStringLiteral("General") << false;
+}
+
+void TstSpreadsheetSource::dateFormats() {
+    QFETCH(QString, code);
+    QFETCH(bool, isDate);
+    QCOMPARE(WorkbookReaders::isDateFormatCode(code), isDate);
 }
 
 void TstSpreadsheetSource::serialDates() {
