@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Reads every file of the spreadsheet corpus with the suite's readers (build/bin/dump_workbook)
 and with a reference reader from Debian, compares them cell by cell and prints one line per class
 and format: equal / different (by cause) / refused (with the message) / crash / hang / over 5 s.
@@ -16,6 +16,7 @@ says so. Each reference runs in its own process with a time limit, so a hostile 
 the check."""
 
 import argparse
+import io
 import collections
 import concurrent.futures
 import os
@@ -153,7 +154,7 @@ def reference_dump(path):
         except UnicodeDecodeError:
             text = raw.decode("gb18030")
         out.append("#sheet\t" + esc(os.path.splitext(os.path.basename(path))[0]))
-        for r, row in enumerate(csv.reader(text.splitlines(True) if text else [])):
+        for r, row in enumerate(csv.reader(io.StringIO(text, newline=""))):
             for c, field in enumerate(row):
                 if field != "":
                     out.append("0\t%d\t%d\tS:%s" % (r, c, esc(field)))
@@ -162,7 +163,7 @@ def reference_dump(path):
 
 def parse(text):
     sheets, cells = [], {}
-    for line in text.splitlines():
+    for line in text.split("\n"):
         if line.startswith("#sheet\t"):
             sheets.append(line[7:])
         elif line and not line.startswith("#"):
@@ -257,7 +258,13 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser()
     parser.add_argument("--dump", default=os.path.join(root, "build/bin/dump_workbook"))
-    parser.add_argument("--corpus", default=os.path.join(root, "../shared/corpus"))
+    # ../shared/corpus from the project's root, or from a folder above it (a worktree).
+    corpus = os.path.join(root, "../shared/corpus")
+    folder = root
+    while not os.path.isdir(corpus) and os.path.dirname(folder) != folder:
+        folder = os.path.dirname(folder)
+        corpus = os.path.join(folder, "shared/corpus")
+    parser.add_argument("--corpus", default=corpus)
     parser.add_argument("--details")
     parser.add_argument("--jobs", type=int, default=2)
     args = parser.parse_args()

@@ -567,7 +567,8 @@ std::optional<Sheets> Workbook::read(QString *error) {
         // Where the directory points at a substream's start, that substream; otherwise the
         // substream in the same place in order (some programs write wrong positions).
         qsizetype position = -1;
-        if (m_substreams.contains(qsizetype(sheet.position)))
+        if (qint64(sheet.position) + 4 <= m_stream.size() &&
+            u16At(m_stream.constData() + sheet.position) == Bof)
             position = qsizetype(sheet.position);
         else if (i < m_substreams.size())
             position = m_substreams[i];
