@@ -65,7 +65,8 @@ def serial_form(value, datemode):
     if datemode:
         epoch = datetime.date(1904, 1, 1)
     else:
-        epoch = datetime.date(1899, 12, 31) if days < 60 else datetime.date(1899, 12, 30)
+        # Serials 1 to 59 lie before the 29 February 1900 that the 1900 system counts.
+        epoch = datetime.date(1899, 12, 31) if 1 <= days < 60 else datetime.date(1899, 12, 30)
     try:
         return "D:%s+%d" % ((epoch + datetime.timedelta(days=days)).isoformat(), secs)
     except OverflowError:
@@ -105,6 +106,8 @@ def reference_dump(path):
     """Prints the reference's view of path in dump_workbook's format."""
     ext = os.path.splitext(path)[1].lower()
     out = []
+    # The references print warnings to standard output: they go to standard error instead.
+    stdout, sys.stdout = sys.stdout, sys.stderr
     if ext == ".xls":
         import xlrd
         book = xlrd.open_workbook(path, on_demand=False)
@@ -158,6 +161,7 @@ def reference_dump(path):
             for c, field in enumerate(row):
                 if field != "":
                     out.append("0\t%d\t%d\tS:%s" % (r, c, esc(field)))
+    sys.stdout = stdout
     sys.stdout.write("\n".join(out) + ("\n" if out else ""))
 
 
@@ -167,8 +171,9 @@ def parse(text):
         if line.startswith("#sheet\t"):
             sheets.append(line[7:])
         elif line and not line.startswith("#"):
-            s, r, c, v = line.split("\t", 3)
-            cells[(int(s), int(r), int(c))] = v
+            fields = line.split("\t", 3)
+            if len(fields) == 4:
+                cells[(int(fields[0]), int(fields[1]), int(fields[2]))] = fields[3]
     return sheets, cells
 
 

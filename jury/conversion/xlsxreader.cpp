@@ -250,8 +250,11 @@ bool cellValue(QStringView type, int style, const QString &valueText, bool hasVa
         // Error values (#DIV/0! and the like) read as empty cells.
     } else if (type == QLatin1String("d")) {
         QDateTime stamp = QDateTime::fromString(valueText.trimmed(), Qt::ISODate);
+        const QTime time = QTime::fromString(valueText.trimmed(), Qt::ISODateWithMs);
         if (stamp.isValid())
             value = stamp.time() == QTime(0, 0) ? QVariant(stamp.date()) : QVariant(stamp);
+        else if (time.isValid())
+            value = time;  // a time of day alone
         else if (!valueText.isEmpty())
             value = valueText;
     } else if (hasValue) {

@@ -40,6 +40,15 @@ bool ZipPackage::contains(const QString &name) const {
     return m_zip && zip_name_locate(m_zip, name.toUtf8().constData(), 0) >= 0;
 }
 
+qint64 ZipPackage::size(const QString &name) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (!m_zip || zip_stat(m_zip, name.toUtf8().constData(), 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_SIZE))
+        return -1;
+    return qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(1) << 62));
+}
+
 zip_file_t *ZipPackage::openFile(const QString &name, qint64 *size, QString *error) const {
     using namespace WorkbookReaders;
     if (!m_zip) {

@@ -21,6 +21,8 @@ public:
 
     OpenResult openResult() const { return m_result; }
     bool contains(const QString &name) const;
+    // The part's unpacked size as the package states it; -1 when unknown.
+    qint64 size(const QString &name) const;
     // The unpacked part; empty optional with *error set when it is missing, damaged, encrypted or
     // larger than the unpacking limit.
     std::optional<QByteArray> read(const QString &name, QString *error) const;

@@ -280,6 +280,16 @@ void TstWorkbookReaders::cells_data() {
     o("date", 3, 2, QDate(2026, 3, 9));
     o("time", 3, 3, QTime(13, 30));
     o("paragraphs, spaces, spans, no annotation", 3, 4, QStringLiteral("第一段  空格\n第二段"));
+    // A time shown alone keeps its days.
+    QTest::newRow("ods duration of twelve days")
+        << "ods"
+        << ods("<table:table table:name='甲'><table:table-row><table:table-cell "
+               "office:value-type='time' office:time-value='PT288H00M00S'/></table:table-row>"
+               "</table:table>")
+        << QStringList{QStringLiteral("甲")} << 1 << 0 << 0 << QVariant(QDate(1900, 1, 12));
+    QTest::newRow("xlsx ISO time of day")
+        << "xlsx" << xlsx(false, sheet("<row r='1'><c r='A1' t='d'><v>10:10:10</v></c></row>"))
+        << xlsxSheets << 1 << 0 << 0 << QVariant(QTime(10, 10, 10));
 }
 
 void TstWorkbookReaders::cells() {
