@@ -350,20 +350,28 @@ int main(int argc, char **argv) {
             qPrintable(kind), median(ours), median(limit), limitRatio,
             limitRatio <= 3 ? "met" : "MISSED");
         missed += limitRatio > 3;
-        // Cold: one conversion in a new process, as a user's first one, against one sqlite3 run.
-        const double cold = timedMs([&] {
-            return runTool(QCoreApplication::applicationFilePath(),
-                           {QStringLiteral("--once"), workbook, target});
-        });
-        const double coldLimit = timedMs(sqliteImport);
-        if (cold < 0 || coldLimit < 0)
-            return 1;
+        // Cold: one conversion in a new process, as a user's first one, against one sqlite3
+        // run; the median of Rounds such pairs.
+        std::vector<double> cold, coldLimit, coldRatios;
+        for (int round = 0; round < Rounds; ++round) {
+            const double a = timedMs([&] {
+                return runTool(QCoreApplication::applicationFilePath(),
+                               {QStringLiteral("--once"), workbook, target});
+            });
+            const double b = timedMs(sqliteImport);
+            if (a < 0 || b < 0)
+                return 1;
+            cold.push_back(a);
+            coldLimit.push_back(b);
+            coldRatios.push_back(a / b);
+        }
+        const double coldRatio = median(coldRatios);
         std::printf(
             ".%s: cold conversion in a new process %.0f ms, sqlite3 .import %.0f ms: ratio %.2f "
             "(target <= 3) %s\n",
-            qPrintable(kind), cold, coldLimit, cold / coldLimit,
-            cold / coldLimit <= 3 ? "met" : "MISSED");
-        missed += cold / coldLimit > 3;
+            qPrintable(kind), median(cold), median(coldLimit), coldRatio,
+            coldRatio <= 3 ? "met" : "MISSED");
+        missed += coldRatio > 3;
         if (!peer.empty()) {
             const double peerRatio = median(peerRatios);
             std::printf(
