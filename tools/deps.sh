@@ -18,6 +18,8 @@ suite_packages() {
             openbox wmctrl clang libclang-rt-14-dev lintian appstream desktop-file-utils
             poppler-utils python3-openpyxl python3-docx cups cups-client printer-driver-cups-pdf
             chromium chromium-driver python3-selenium)
+        # The reference readers of bench/corpus_check.py.
+        pkgs+=(python3-xlrd python3-pandas python3-odf)
         # Not installed here, as no test needs it: LibreOffice (libreoffice-calc-nogui) makes
         # the spreadsheet fixtures (tools/make_conversion_fixtures.sh) and is the peer of
         # bench/bench_conversion.
