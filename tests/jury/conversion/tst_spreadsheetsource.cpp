@@ -174,7 +174,7 @@ void TstSpreadsheetSource::brokenFilesGiveChineseErrors() {
 }
 
 void TstSpreadsheetSource::failedInputsGiveErrors_data() {
-    // Inputs that once made a reader (or FreeXL under it) fail, named "<format>-...".
+    // Inputs that once made a reader (or the .xls library used before) fail, named "<format>-...".
     QTest::addColumn<QString>("file");
     const QDir folder(fixture(QStringLiteral("fuzz")));
     for (const QString &name : folder.entryList(QDir::Files)) {
