@@ -5,7 +5,7 @@
 #   is the plain XML scanner of the .xlsx reader, checked against QXmlStreamReader)
 # Inputs that make a target fail are left in build-fuzz/artifacts/; copy them to
 # tests/data/conversion/fuzz/ (named <format>-...) so that every build replays them. The run fails
-# when a target fails anywhere but inside FreeXL (see below).
+# when a target fails. FUZZ_JOBS (default 1) worker processes run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:?usage: bench/fuzz.sh SECONDS [xls|xlsx|ods|csv|xml ...]}"
@@ -29,45 +29,36 @@ for t in "${targets[@]}"; do
     # Seeds: the fixtures of this format and the inputs that once made a reader fail (not the
     # merely slow ones, which would take a short run's whole time).
     find tests/data/conversion -maxdepth 1 -type f -iname "*.$t" -exec cp {} "$corpus/" \;
+    find tests/data/conversion/real -type f -iname "*.$t" -exec cp {} "$corpus/" \;
     find tests/data/conversion/fuzz -type f -name "$t-*" ! -name "*-slow-*" -exec cp {} "$corpus/" \;
     echo "== fuzz_$t for ${seconds}s"
     log="$build/artifacts/$t.log"
     find "$build/artifacts" -name "$t-*" | sort >"$build/artifacts/$t.before"
-    # One worker process that is restarted after a failure, so a run goes on to its end and
+    # Worker processes that are restarted after a failure, so a run goes on to its end and
     # collects every failing input. Leak checking is off: Qt keeps some allocations for the life
     # of the process.
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-        "$build/fuzz/fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
+        "$build/fuzz/fuzz_$t" -fork="${FUZZ_JOBS:-1}" -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
         -artifact_prefix="$build/artifacts/$t-" "$corpus" >"$log" 2>&1 || true
     # The last status line: executions, coverage, corpus size and failures found.
     { grep -E "^#[0-9]+: cov:" "$log" || true; } | tail -1 | sed 's/^/   /'
-    # Each new failing input is run again alone to see where it fails. FreeXL fails on some
-    # damaged files (and is slow on others); the program reads .xls files through a helper
-    # process that such a failure cannot take down, and every build replays those inputs through
-    # it (tests/data/conversion/fuzz). A failure anywhere else fails the run.
-    freexl=0
-    ours=0
+    # Each new failing input is run again alone to see where it fails.
+    failures=0
     while read -r artifact; do
         [ -n "$artifact" ] || continue
         where=$(ASAN_OPTIONS=detect_leaks=0 timeout 120 "$build/fuzz/fuzz_$t" "$artifact" 2>&1 |
-            grep -E "^ +#[0-9]+ " | grep -E "libfreexl|jury/conversion|tests/jury" | head -1 || true)
-        if [ "$t" = xls ] && { [[ "$where" == *libfreexl* ]] ||
-            [[ "$(basename "$artifact")" == xls-timeout-* || "$(basename "$artifact")" == xls-slow-unit-* ]] ||
-            [ -z "$where" ]; }; then
-            freexl=$((freexl + 1))
-        else
-            ours=$((ours + 1))
-            echo "   FAILURE: $artifact"
-            echo "      $where"
-        fi
-    done < <(find "$build/artifacts" -name "$t-*" | sort | comm -13 "$build/artifacts/$t.before" -)
-    [ "$freexl" -gt 0 ] && echo "   $freexl input(s) on which FreeXL fails or is slow (contained by the helper process)"
-    if [ "$ours" -gt 0 ]; then
-        echo "   FAILED: $ours failing input(s) outside FreeXL"
+            grep -E "^ +#[0-9]+ " | grep -E "jury/conversion|tests/jury" | head -1 || true)
+        failures=$((failures + 1))
+        echo "   FAILURE: $artifact"
+        echo "      $where"
+    done < <(find "$build/artifacts" -name "$t-*" ! -name "*.log" ! -name "*.before" | sort |
+        comm -13 "$build/artifacts/$t.before" -)
+    if [ "$failures" -gt 0 ]; then
+        echo "   FAILED: $failures failing input(s)"
         status=1
     else
-        echo "   no failure outside FreeXL"
+        echo "   no failure"
     fi
 done
 exit $status

@@ -8,7 +8,7 @@ suite_packages() {
     local pkgs=(cmake ninja-build g++ pkg-config
         qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-translations-l10n
         libqt6sql6-sqlite libsqlite3-dev sqlite3
-        libfreexl-dev libxlsxwriter-dev libzip-dev libxss-dev libxcb1-dev libpulse-dev
+        libxlsxwriter-dev libzip-dev libxss-dev libxcb1-dev libpulse-dev
         qt6-httpserver-dev qt6-websockets-dev libqrencode-dev
         libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland
         fonts-noto-cjk xdg-utils dpkg-dev file)
@@ -21,6 +21,8 @@ suite_packages() {
             chromium chromium-driver python3-selenium
             xfwm4 xfce4-panel trayer weston mutter gnome-shell gnome-screenshot kwin-wayland
             sway grim libglib2.0-bin)
+        # The reference readers of bench/corpus_check.py.
+        pkgs+=(python3-xlrd python3-pandas python3-odf)
         # Not installed here, as no test needs it: LibreOffice (libreoffice-calc-nogui) makes
         # the spreadsheet fixtures (tools/make_conversion_fixtures.sh) and is the peer of
         # bench/bench_conversion.

@@ -38,7 +38,9 @@ std::optional<QString> decodeGb18030(const QByteArray &bytes) {
     return QString(reinterpret_cast<const QChar *>(out.constData()), written / 2);
 }
 
-// An unquoted field: a number or a date when it reads fully as one, otherwise text.
+// An unquoted field: a number, a date or a boolean (TRUE, FALSE in any letter case) when it reads
+// fully as one, empty for an error value (#DIV/0! and the like, as a worksheet's error cells
+// read), otherwise text.
 QVariant fieldValue(const QString &field) {
     static const QRegularExpression number(
         QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
@@ -58,7 +60,29 @@ QVariant fieldValue(const QString &field) {
         if (value.isValid())
             return value;
     }
+    if (trimmed.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (trimmed.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (isErrorText(trimmed))
+        return QVariant();
     return field;
+}
+
+// Columns whose type is text keep every field as written ("000123" stays 000123, not the number
+// 123), and so do the column names in the first row.
+void keepWrittenText(RawSheet &sheet, const QVector<QVector<QString>> &written) {
+    int width = 0;
+    for (const auto &row : sheet.cells)
+        width = std::max(width, int(row.size()));
+    for (int c = 0; c < width; ++c) {
+        const bool text = guessColumnType(sheet.cells, 1, c) == ColumnType::Text;
+        for (qsizetype r = 0; r < sheet.cells.size() && (r == 0 || text); ++r) {
+            if (r < written.size() && c < written[r].size() && !written[r][c].isNull() &&
+                c < sheet.cells[r].size())
+                sheet.cells[r][c] = written[r][c];
+        }
+    }
 }
 
 }  // namespace
@@ -82,6 +106,7 @@ std::optional<Sheets> readCsv(const QByteArray &contents, const QString &sheetNa
     }
 
     SheetBuilder builder(sheetName);
+    QVector<QVector<QString>> written;  // unquoted fields read as another kind than text
     qint64 row = 0;
     qint64 column = 0;
     QString field;
@@ -92,6 +117,13 @@ std::optional<Sheets> readCsv(const QByteArray &contents, const QString &sheetNa
         const QVariant value =
             quoted ? (field.isEmpty() ? QVariant() : QVariant(field)) : fieldValue(field);
         const bool ok = builder.set(row, column, value);
+        if (ok && !value.isNull() && value.typeId() != QMetaType::QString && column < MaxColumns) {
+            if (written.size() <= row)
+                written.resize(row + 1);
+            if (written[row].size() <= column)
+                written[row].resize(column + 1);
+            written[row][column] = field;
+        }
         field.clear();
         quoted = false;
         fieldStarted = false;
@@ -141,6 +173,7 @@ std::optional<Sheets> readCsv(const QByteArray &contents, const QString &sheetNa
         *error = builder.error();
         return std::nullopt;
     }
+    keepWrittenText(builder.sheet(), written);
     Sheets sheets;
     sheets.append(builder.take());
     return sheets;

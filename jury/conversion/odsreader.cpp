@@ -6,12 +6,16 @@
 #include <QTime>
 #include <QXmlStreamReader>
 
+#include "jury/conversion/plainxmlscanner.h"
 #include "jury/conversion/workbookreaders.h"
 #include "jury/conversion/zippackage.h"
 
 namespace WorkbookReaders {
 
 namespace {
+
+// Largest content.xml read whole (with the plain scanner); larger ones are streamed.
+constexpr qint64 PlainPartBytes = 48LL * 1024 * 1024;
 
 qint64 repeatCount(const QXmlStreamAttributes &a, QLatin1String name) {
     bool ok = false;
@@ -59,17 +63,71 @@ QVariant durationTime(const QString &text) {
     const qint64 hours = m.captured(1).toLongLong() * 24 + m.captured(2).toLongLong();
     const qint64 minutes = m.captured(3).toLongLong();
     const qint64 seconds = m.captured(4).toLongLong();
-    if (hours >= 24 || minutes >= 60 || seconds >= 60)
+    if (hours >= 24 * 3'000'000 || minutes >= 60 || seconds >= 60 || text.trimmed().startsWith('-'))
         return QVariant();
+    if (hours >= 24) {
+        // A duration of a day or more keeps its days, as a date-time serial does (12 days shown
+        // as 00:00:00 is 1900-01-12, not midnight).
+        return serialDate(double(hours * 3600 + minutes * 60 + seconds) / 86400, false);
+    }
     return QTime(int(hours), int(minutes), int(seconds));
+}
+
+// The attributes of a table cell that decide its value.
+struct CellAttributes {
+    QString type;  // office:value-type, or calcext:value-type without it
+    QString calcType;
+    QString value, dateValue, timeValue, booleanValue, stringValue;
+    bool formula = false;
+};
+
+// The value of a table cell from its attributes and the text of its paragraphs.
+QVariant cellValue(const CellAttributes &a, const QString &text) {
+    // Error values (#DIV/0! and the like) read as empty cells: marked as errors, or formulas that
+    // show an error (some programs store a placeholder 0 beside it).
+    if (a.calcType == QLatin1String("error") || (a.formula && isErrorText(text)))
+        return QVariant();
+    const QString &type = a.type;
+    if (type == QLatin1String("float") || type == QLatin1String("percentage") ||
+        type == QLatin1String("currency")) {
+        bool ok = false;
+        const double number = a.value.toDouble(&ok);
+        return ok ? QVariant(number) : (text.isEmpty() ? QVariant() : QVariant(text));
+    }
+    if (type == QLatin1String("date")) {
+        const QDateTime stamp = QDateTime::fromString(a.dateValue, Qt::ISODate);
+        if (stamp.isValid())
+            return stamp.time() == QTime(0, 0) ? QVariant(stamp.date()) : QVariant(stamp);
+        const QDate date = QDate::fromString(a.dateValue, Qt::ISODate);
+        if (date.isValid())
+            return date;
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    if (type == QLatin1String("time")) {
+        const QVariant time = durationTime(a.timeValue);
+        return time.isNull() && !text.isEmpty() ? QVariant(text) : time;
+    }
+    if (type == QLatin1String("boolean"))
+        return a.booleanValue == QLatin1String("true") || a.booleanValue == QLatin1String("1");
+    if (type == QLatin1String("string") && !a.stringValue.isEmpty())
+        return a.stringValue;
+    return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
 // The value of a table cell; the reader stands on its start element and ends on its end.
 QVariant readCell(QXmlStreamReader &reader) {
-    const QXmlStreamAttributes a = reader.attributes();
-    QString type = a.value(QLatin1String("office:value-type")).toString();
-    if (type.isEmpty())
-        type = a.value(QLatin1String("calcext:value-type")).toString();
+    const QXmlStreamAttributes x = reader.attributes();
+    CellAttributes a;
+    a.type = x.value(QLatin1String("office:value-type")).toString();
+    a.calcType = x.value(QLatin1String("calcext:value-type")).toString();
+    if (a.type.isEmpty())
+        a.type = a.calcType;
+    a.value = x.value(QLatin1String("office:value")).toString();
+    a.dateValue = x.value(QLatin1String("office:date-value")).toString();
+    a.timeValue = x.value(QLatin1String("office:time-value")).toString();
+    a.booleanValue = x.value(QLatin1String("office:boolean-value")).toString();
+    a.stringValue = x.value(QLatin1String("office:string-value")).toString();
+    a.formula = x.hasAttribute(QLatin1String("table:formula"));
     QString text;
     bool firstParagraph = true;
     int depth = 1;
@@ -89,36 +147,200 @@ QVariant readCell(QXmlStreamReader &reader) {
             --depth;
         }
     }
-    if (type == QLatin1String("float") || type == QLatin1String("percentage") ||
-        type == QLatin1String("currency")) {
-        bool ok = false;
-        const double number = a.value(QLatin1String("office:value")).toDouble(&ok);
-        return ok ? QVariant(number) : (text.isEmpty() ? QVariant() : QVariant(text));
+    return cellValue(a, text);
+}
+
+// A row's filled cells (column, value), repeated rowRepeat times from row on.
+bool storeRow(SheetBuilder &builder, qint64 row, qint64 rowRepeat,
+              const QVector<QPair<qint64, QVariant>> &cells, QString *error) {
+    if (cells.isEmpty())
+        return true;
+    for (qint64 r = row; r < row + rowRepeat; ++r) {
+        for (const auto &cell : cells) {
+            if (!builder.set(r, cell.first, cell.second)) {
+                *error = builder.error();
+                return false;
+            }
+        }
     }
-    if (type == QLatin1String("date")) {
-        const QString value = a.value(QLatin1String("office:date-value")).toString();
-        const QDateTime stamp = QDateTime::fromString(value, Qt::ISODate);
-        if (stamp.isValid())
-            return stamp.time() == QTime(0, 0) ? QVariant(stamp.date()) : QVariant(stamp);
-        const QDate date = QDate::fromString(value, Qt::ISODate);
-        if (date.isValid())
-            return date;
-        return text.isEmpty() ? QVariant() : QVariant(text);
+    return true;
+}
+
+// The same reading with PlainXmlScanner, for content.xml held in memory: NotPlain when the part
+// holds anything the scanner does not take, and QXmlStreamReader reads it instead.
+enum class Plain { Done, Failed, NotPlain };
+
+qint64 plainRepeat(QByteArrayView value) {
+    bool ok = false;
+    const qint64 n = QByteArray(value.data(), value.size()).toLongLong(&ok);
+    return ok && n >= 1 ? std::min<qint64>(n, 4 * qint64(MaxRows)) : 1;
+}
+
+QString plainAttribute(PlainXmlScanner &xml, const char *name) {
+    const QByteArrayView value = xml.attribute(QLatin1StringView(name));
+    return QString::fromUtf8(value.data(), value.size());
+}
+
+bool plainParagraph(PlainXmlScanner &xml, std::string *text) {
+    int depth = 1;
+    while (depth > 0) {
+        switch (xml.next()) {
+            case PlainXmlScanner::Text:
+                text->append(xml.text());
+                break;
+            case PlainXmlScanner::StartElement: {
+                const QLatin1StringView name = xml.name();
+                if (name == QLatin1StringView("s")) {
+                    const qint64 n = plainRepeat(xml.attribute(QLatin1StringView("text:c")));
+                    text->append(size_t(std::min<qint64>(n, 1000)), ' ');
+                } else if (name == QLatin1StringView("tab")) {
+                    text->push_back('\t');
+                } else if (name == QLatin1StringView("line-break")) {
+                    text->push_back('\n');
+                } else if (name != QLatin1StringView("annotation") &&
+                           name != QLatin1StringView("note")) {
+                    ++depth;
+                    break;
+                }
+                if (!xml.skipCurrentElement())
+                    return false;
+                break;
+            }
+            case PlainXmlScanner::EndElement:
+                --depth;
+                break;
+            default:
+                return false;
+        }
     }
-    if (type == QLatin1String("time")) {
-        const QVariant time = durationTime(a.value(QLatin1String("office:time-value")).toString());
-        return time.isNull() && !text.isEmpty() ? QVariant(text) : time;
+    return true;
+}
+
+// The value of the cell whose start element the scanner stands on; false when not plain.
+bool plainCell(PlainXmlScanner &xml, QVariant *value) {
+    CellAttributes a;
+    a.type = plainAttribute(xml, "office:value-type");
+    a.calcType = plainAttribute(xml, "calcext:value-type");
+    if (a.type.isEmpty())
+        a.type = a.calcType;
+    a.value = plainAttribute(xml, "office:value");
+    a.dateValue = plainAttribute(xml, "office:date-value");
+    a.timeValue = plainAttribute(xml, "office:time-value");
+    a.booleanValue = plainAttribute(xml, "office:boolean-value");
+    a.stringValue = plainAttribute(xml, "office:string-value");
+    a.formula = !xml.attribute(QLatin1StringView("table:formula")).isEmpty();
+    std::string text;
+    bool firstParagraph = true;
+    for (int depth = 1; depth > 0;) {
+        switch (xml.next()) {
+            case PlainXmlScanner::StartElement:
+                if (xml.name() == QLatin1StringView("p") || xml.name() == QLatin1StringView("h")) {
+                    if (!firstParagraph)
+                        text.push_back('\n');
+                    firstParagraph = false;
+                    if (!plainParagraph(xml, &text))
+                        return false;
+                } else if (!xml.skipCurrentElement()) {
+                    return false;
+                }
+                break;
+            case PlainXmlScanner::EndElement:
+                --depth;
+                break;
+            case PlainXmlScanner::Text:
+                break;
+            default:
+                return false;
+        }
     }
-    if (type == QLatin1String("boolean")) {
-        const auto value = a.value(QLatin1String("office:boolean-value"));
-        return value == QLatin1String("true") || value == QLatin1String("1");
+    *value = cellValue(a, QString::fromUtf8(text.data(), qsizetype(text.size())));
+    return true;
+}
+
+Plain plainTable(PlainXmlScanner &xml, SheetBuilder &builder, QString *error) {
+    qint64 row = 0;
+    for (int depth = 1; depth > 0;) {
+        const PlainXmlScanner::Token token = xml.next();
+        if (token == PlainXmlScanner::EndElement) {
+            --depth;
+            continue;
+        }
+        if (token == PlainXmlScanner::Text)
+            continue;
+        if (token != PlainXmlScanner::StartElement)
+            return Plain::NotPlain;
+        const QLatin1StringView name = xml.name();
+        if (name == QLatin1StringView("table-row")) {
+            const qint64 rowRepeat =
+                plainRepeat(xml.attribute(QLatin1StringView("table:number-rows-repeated")));
+            QVector<QPair<qint64, QVariant>> cells;
+            qint64 column = 0;
+            for (bool inRow = true; inRow;) {
+                const PlainXmlScanner::Token t = xml.next();
+                if (t == PlainXmlScanner::EndElement) {
+                    inRow = false;
+                    continue;
+                }
+                if (t == PlainXmlScanner::Text)
+                    continue;
+                if (t != PlainXmlScanner::StartElement)
+                    return Plain::NotPlain;
+                const bool covered = xml.name() == QLatin1StringView("covered-table-cell");
+                if (xml.name() != QLatin1StringView("table-cell") && !covered) {
+                    if (!xml.skipCurrentElement())
+                        return Plain::NotPlain;
+                    continue;
+                }
+                const qint64 columnRepeat =
+                    plainRepeat(xml.attribute(QLatin1StringView("table:number-columns-repeated")));
+                QVariant value;
+                if (!plainCell(xml, &value))
+                    return Plain::NotPlain;
+                // A cell hidden under a merged cell reads as empty, as in the worksheet's view.
+                if (!covered && !value.isNull()) {
+                    for (qint64 c = column; c < column + columnRepeat && c < MaxColumns; ++c)
+                        cells.append({c, value});
+                }
+                column += columnRepeat;
+            }
+            if (!storeRow(builder, row, rowRepeat, cells, error))
+                return Plain::Failed;
+            row += rowRepeat;
+        } else if (name == QLatin1StringView("table-header-rows") ||
+                   name == QLatin1StringView("table-rows") ||
+                   name == QLatin1StringView("table-row-group")) {
+            ++depth;
+        } else if (!xml.skipCurrentElement()) {
+            return Plain::NotPlain;
+        }
     }
-    if (type == QLatin1String("string")) {
-        const QString value = a.value(QLatin1String("office:string-value")).toString();
-        if (!value.isEmpty())
-            return value;
+    return Plain::Done;
+}
+
+Plain plainDocument(const QByteArray &part, Sheets *sheets, bool *inSpreadsheet, QString *error) {
+    PlainXmlScanner xml(part);
+    for (;;) {
+        switch (xml.next()) {
+            case PlainXmlScanner::EndDocument:
+                return Plain::Done;
+            case PlainXmlScanner::StartElement:
+                if (xml.name() == QLatin1StringView("spreadsheet")) {
+                    *inSpreadsheet = true;
+                } else if (*inSpreadsheet && xml.name() == QLatin1StringView("table")) {
+                    SheetBuilder builder(plainAttribute(xml, "table:name"));
+                    const Plain table = plainTable(xml, builder, error);
+                    if (table != Plain::Done)
+                        return table;
+                    sheets->append(builder.take());
+                }
+                break;
+            case PlainXmlScanner::EndElement:
+            case PlainXmlScanner::Text:
+                break;
+            default:
+                return Plain::NotPlain;
+        }
     }
-    return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
 // One table:table element into builder; the reader stands on its start element.
@@ -162,16 +384,8 @@ bool readTable(QXmlStreamReader &reader, SheetBuilder &builder, QString *error) 
                 }
                 column += columnRepeat;
             }
-            if (!cells.isEmpty()) {
-                for (qint64 r = row; r < row + rowRepeat; ++r) {
-                    for (const auto &cell : cells) {
-                        if (!builder.set(r, cell.first, cell.second)) {
-                            *error = builder.error();
-                            return false;
-                        }
-                    }
-                }
-            }
+            if (!storeRow(builder, row, rowRepeat, cells, error))
+                return false;
             row += rowRepeat;
         } else if (name == QLatin1String("table-header-rows") ||
                    name == QLatin1String("table-rows") ||
@@ -218,14 +432,41 @@ std::optional<Sheets> readOds(const QByteArray &contents, QString *error) {
             return std::nullopt;
         }
     }
-    const auto xml = package.read(QStringLiteral("content.xml"), error);
-    if (!xml)
+    // content.xml up to PlainPartBytes is read whole with the fast plain scanner; a larger one
+    // (or one the scanner does not take) as it is unpacked, so that only the cells are held.
+    if (package.size(QStringLiteral("content.xml")) <= PlainPartBytes) {
+        const auto xml = package.read(QStringLiteral("content.xml"), error);
+        if (!xml)
+            return std::nullopt;
+        Sheets sheets;
+        bool inSpreadsheet = false;
+        switch (plainDocument(*xml, &sheets, &inSpreadsheet, error)) {
+            case Plain::Failed:
+                return std::nullopt;
+            case Plain::Done:
+                if (!inSpreadsheet) {
+                    *error = QStringLiteral(
+                        "它不是OpenDocument电子表格（."
+                        "ods），可能是其它类型的文件被改成了这个扩展名。");
+                    return std::nullopt;
+                }
+                return sheets;
+            case Plain::NotPlain:
+                break;
+        }
+    }
+    const auto content = package.stream(QStringLiteral("content.xml"), error);
+    if (!content)
         return std::nullopt;
-    QXmlStreamReader reader(*xml);
+    QXmlStreamReader reader(content.get());
     Sheets sheets;
     bool inSpreadsheet = false;
     while (!reader.atEnd()) {
         reader.readNext();
+        if (reader.isDTD()) {
+            *error = ZipPackage::documentTypeText();
+            return std::nullopt;
+        }
         if (reader.isStartElement()) {
             if (reader.name() == QLatin1String("spreadsheet")) {
                 inSpreadsheet = true;
@@ -238,7 +479,11 @@ std::optional<Sheets> readOds(const QByteArray &contents, QString *error) {
             }
         }
     }
-    if (reader.hasError()) {
+    if (content->tooLarge()) {
+        *error = tooLargeText();
+        return std::nullopt;
+    }
+    if (reader.hasError() || content->failed()) {
         *error = damagedText(QStringLiteral("content.xml：") + reader.errorString());
         return std::nullopt;
     }

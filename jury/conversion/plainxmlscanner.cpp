@@ -143,6 +143,8 @@ PlainXmlScanner::Token PlainXmlScanner::next() {
         m_pendingEnd = false;
         m_localName = QLatin1StringView(m_open.back().name.local());
         m_prefixes.resize(m_open.back().declarations);
+        m_uris.resize(m_open.back().declarations);
+        m_uris.resize(m_open.back().declarations);
         m_open.pop_back();
         return EndElement;
     }
@@ -187,6 +189,16 @@ bool PlainXmlScanner::readName(Name *name) {
         return false;  // a name with letters beyond ASCII
     name->text = QByteArrayView(m_data + start, m_pos - start);
     return true;
+}
+
+QByteArrayView PlainXmlScanner::namespaceOf(QByteArrayView prefix) const {
+    if (prefix == "xml")
+        return QByteArrayView("http://www.w3.org/XML/1998/namespace");
+    for (size_t i = m_prefixes.size(); i-- > 0;) {
+        if (m_prefixes[i] == prefix)
+            return m_uris[i];
+    }
+    return QByteArrayView();
 }
 
 bool PlainXmlScanner::isDeclared(QByteArrayView prefix) const {
@@ -264,14 +276,7 @@ PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
                 attribute.hasEntity)
                 return fail();
             m_prefixes.push_back(declared);
-        }
-        // The same local name twice reads as a redefined attribute, or may be one.
-        const QByteArrayView local = attribute.name.local();
-        for (const Attribute &other : m_attributes) {
-            if (other.name.local() == local &&
-                (other.name.prefix() == prefix ||
-                 (!other.name.prefix().isEmpty() && !prefix.isEmpty())))
-                return fail();
+            m_uris.push_back(attribute.rawValue);
         }
         m_attributes.push_back(attribute);
     }
@@ -282,6 +287,23 @@ PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
         m_pendingEnd = true;
     } else {
         ++m_pos;
+    }
+    // The same local name twice is a redefined attribute when both have the same prefix or
+    // prefixes bound to the same namespace (office:value-type beside calcext:value-type is not).
+    for (size_t i = 0; i < m_attributes.size(); ++i) {
+        const Name &a = m_attributes[i].name;
+        for (size_t j = 0; j < i; ++j) {
+            const Name &b = m_attributes[j].name;
+            if (a.local() != b.local())
+                continue;
+            if (a.prefix() == b.prefix())
+                return fail();
+            if (!a.prefix().isEmpty() && !b.prefix().isEmpty()) {
+                const QByteArrayView uriA = namespaceOf(a.prefix());
+                if (uriA.isNull() || uriA == namespaceOf(b.prefix()))
+                    return fail();
+            }
+        }
     }
     // Prefixes must be declared, here or on an enclosing element; xml: is always declared.
     if (!isDeclared(name.prefix()) || name.prefix() == "xml" || name.prefix() == "xmlns")
@@ -309,6 +331,7 @@ PlainXmlScanner::Token PlainXmlScanner::readEndTag() {
     ++m_pos;
     m_localName = QLatin1StringView(name.local());
     m_prefixes.resize(m_open.back().declarations);
+    m_uris.resize(m_open.back().declarations);
     m_open.pop_back();
     return EndElement;
 }

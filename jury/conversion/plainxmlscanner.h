@@ -59,6 +59,8 @@ private:
     Token readText();
     bool readName(Name *name);
     bool isDeclared(QByteArrayView prefix) const;
+    // The namespace a prefix is bound to here (null when it is not declared).
+    QByteArrayView namespaceOf(QByteArrayView prefix) const;
     bool decodeValue(QByteArrayView raw, std::string *out) const;
     // Replaces the reference at m_data[*pos] ('&') and appends it; false when it is not valid.
     bool appendReference(qsizetype *pos, qsizetype end, std::string *out) const;
@@ -73,6 +75,7 @@ private:
     QLatin1StringView m_localName;
     std::vector<Element> m_open;
     std::vector<QByteArrayView> m_prefixes;
+    std::vector<QByteArrayView> m_uris;  // the namespace each prefix is bound to
     std::vector<Attribute> m_attributes;
     std::string m_text;
     std::string m_value;

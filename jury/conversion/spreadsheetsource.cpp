@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTime>
 #include <array>
@@ -167,30 +168,8 @@ SheetTable buildTable(const RawSheet &raw) {
     }
 
     for (int c = 0; c < width; ++c) {
-        std::array<int, KindCount> counts{};
-        for (int r = 0; r < table.rows.size() && r < ColumnType::GuessRows; ++r) {
-            const QVariant cell = table.value(r, c);
-            if (!isEmptyCell(cell))
-                ++counts[kindOf(cell)];
-        }
-        int best = KText;
-        int bestCount = 0;
-        bool tied = false;
-        for (int k = 0; k < KindCount; ++k) {
-            if (counts[k] > bestCount) {
-                best = k;
-                bestCount = counts[k];
-                tied = false;
-            } else if (counts[k] == bestCount && bestCount > 0) {
-                tied = true;
-            }
-        }
-        if (tied || bestCount == 0)
-            best = KText;
-        static const int codes[KindCount] = {ColumnType::Text, ColumnType::Number, ColumnType::Date,
-                                             ColumnType::Boolean};
-        table.columns[c].typeCode = codes[best];
-        table.columns[c].definedSize = ColumnType::definedSize(codes[best]);
+        table.columns[c].typeCode = WorkbookReaders::guessColumnType(table.rows, 0, c);
+        table.columns[c].definedSize = ColumnType::definedSize(table.columns[c].typeCode);
     }
     return table;
 }
@@ -231,22 +210,20 @@ std::unique_ptr<SpreadsheetSource> SpreadsheetSource::open(const QString &path,
 
     QString error;
     std::optional<WorkbookReaders::Sheets> sheets;
-    if (suffix == QLatin1String("xls")) {
-        sheets = WorkbookReaders::readXls(path, &error);
-    } else {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("文件不存在，或没有读取它的权限。"));
-        const QByteArray contents = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return fail(QStringLiteral("读取文件时出错：%1").arg(file.errorString()));
-        if (suffix == QLatin1String("xlsx"))
-            sheets = WorkbookReaders::readXlsx(contents, &error);
-        else if (suffix == QLatin1String("ods"))
-            sheets = WorkbookReaders::readOds(contents, &error);
-        else
-            sheets = WorkbookReaders::readCsv(contents, info.completeBaseName(), &error);
-    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("文件不存在，或没有读取它的权限。"));
+    const QByteArray contents = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("读取文件时出错：%1").arg(file.errorString()));
+    if (suffix == QLatin1String("xls"))
+        sheets = WorkbookReaders::readXls(contents, &error);
+    else if (suffix == QLatin1String("xlsx"))
+        sheets = WorkbookReaders::readXlsx(contents, &error);
+    else if (suffix == QLatin1String("ods"))
+        sheets = WorkbookReaders::readOds(contents, &error);
+    else
+        sheets = WorkbookReaders::readCsv(contents, info.completeBaseName(), &error);
     if (!sheets)
         return fail(error);
     if (sheets->isEmpty())
@@ -259,6 +236,31 @@ std::unique_ptr<SpreadsheetSource> SpreadsheetSource::open(const QString &path,
 }
 
 namespace WorkbookReaders {
+
+int guessColumnType(const QVector<QVector<QVariant>> &rows, qsizetype firstRow, int column) {
+    std::array<int, KindCount> counts{};
+    for (qsizetype r = firstRow; r < rows.size() && r < firstRow + ColumnType::GuessRows; ++r) {
+        if (column < rows[r].size() && !isEmptyCell(rows[r][column]))
+            ++counts[kindOf(rows[r][column])];
+    }
+    int best = KText;
+    int bestCount = 0;
+    bool tied = false;
+    for (int k = 0; k < KindCount; ++k) {
+        if (counts[k] > bestCount) {
+            best = k;
+            bestCount = counts[k];
+            tied = false;
+        } else if (counts[k] == bestCount && bestCount > 0) {
+            tied = true;
+        }
+    }
+    if (tied || bestCount == 0)
+        best = KText;
+    static const int codes[KindCount] = {ColumnType::Text, ColumnType::Number, ColumnType::Date,
+                                         ColumnType::Boolean};
+    return codes[best];
+}
 
 bool SheetBuilder::set(qint64 row, qint64 column, const QVariant &value) {
     if (!m_error.isEmpty())
@@ -294,6 +296,52 @@ QString damagedText(const QString &detail) {
     return QStringLiteral("文件已损坏或不完整，无法读取（%1）。").arg(detail);
 }
 
+bool isDateFormatCode(QString code) {
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\"|\\\\.|_.|\\*."));
+    static const QRegularExpression bracket(QStringLiteral("\\[[^\\]]*\\]"));
+    static const QRegularExpression elapsed(QStringLiteral("\\[(h+|m+|s+)\\]"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (elapsed.match(code).hasMatch())
+        return true;
+    code.remove(quoted);
+    code.remove(bracket);
+    code.remove(QStringLiteral("General"), Qt::CaseInsensitive);
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar next = i + 1 < code.size() ? code[i + 1] : QChar();
+        switch (code[i].toLower().unicode()) {
+            case 'd':
+            case 'm':
+            case 'y':
+            case 'h':
+            case 's':
+                return true;
+            case 'e':
+                // E+ and E- are a scientific number's exponent; e alone is the era year.
+                if (next != QLatin1Char('+') && next != QLatin1Char('-'))
+                    return true;
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+bool isErrorText(QStringView text) {
+    static const char *const errors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
+                                         "#NAME?", "#NUM!",   "#N/A"};
+    for (const char *error : errors) {
+        if (text == QLatin1StringView(error))
+            return true;
+    }
+    return false;
+}
+
+bool isBuiltInDateFormat(int id) {
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+           (id >= 50 && id <= 58);
+}
+
 QVariant serialDate(double serial, bool system1904) {
     if (!std::isfinite(serial))
         return QVariant();
@@ -307,7 +355,10 @@ QVariant serialDate(double serial, bool system1904) {
         ms -= 86400000;
         days += 1;
     }
-    const QDate date = epoch.addDays(qint64(days));
+    // The 1900 date system counts a 29 February 1900 that never was: serials 1 to 59 lie one day
+    // later than the days since 1899-12-30.
+    const bool beforeLeapDay = !system1904 && days >= 1 && days < 60;
+    const QDate date = epoch.addDays(qint64(days) + (beforeLeapDay ? 1 : 0));
     if (!date.isValid() || date.year() < 100 || date.year() > 9999)
         return QVariant();
     const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));

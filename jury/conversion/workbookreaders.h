@@ -25,20 +25,8 @@ constexpr qint64 MaxCells = 4'000'000;
 constexpr qint64 MaxFileBytes = 256LL * 1024 * 1024;
 constexpr qint64 MaxPartBytes = 200LL * 1024 * 1024;
 
-// .xls workbooks are read by FreeXL in a separate process (the program jury-xlsread beside the
-// running program): FreeXL can crash on a damaged file, and that must not end the program. The
-// helper is stopped after XlsTimeoutMs.
-std::optional<Sheets> readXls(const QString &path, QString *error);
-// FreeXL in this process; only the helper and the fuzzing target call it.
-std::optional<Sheets> readXlsInProcess(const QString &path, QString *error);
-// The helper's file name; readXls starts it from beside the running program unless another path
-// is set (tests), and stops it after timeoutMs.
-extern const char *const XlsHelperName;
-constexpr int XlsTimeoutMs = 20'000;
-void setXlsHelper(const QString &path, int timeoutMs = XlsTimeoutMs);
-// What the helper writes to its standard output: a status, then the sheets or the error text.
-QByteArray encodeSheets(const std::optional<Sheets> &sheets, const QString &error);
-std::optional<Sheets> decodeSheets(const QByteArray &bytes, QString *error);
+// .xls workbooks (Excel 97-2003 and 5.0/95), from the compound file or a bare record stream.
+std::optional<Sheets> readXls(const QByteArray &contents, QString *error);
 std::optional<Sheets> readXlsx(const QByteArray &contents, QString *error);
 std::optional<Sheets> readOds(const QByteArray &contents, QString *error);
 // sheetName: the file's name without its extension.
@@ -53,6 +41,7 @@ public:
     bool set(qint64 row, qint64 column, const QVariant &value);
     QString error() const { return m_error; }
     RawSheet take() { return std::move(m_sheet); }
+    RawSheet &sheet() { return m_sheet; }
 
 private:
     RawSheet m_sheet;
@@ -60,6 +49,10 @@ private:
     qsizetype m_width = 0;  // widest row so far, to size new rows at once
     QString m_error;
 };
+
+// The type code of a column guessed from its cells in rows firstRow to firstRow + 7: the kind
+// most cells have; text when no cell is filled or when two kinds are equally frequent.
+int guessColumnType(const QVector<QVector<QVariant>> &rows, qsizetype firstRow, int column);
 
 // Error texts shared by the readers.
 QString tooLargeText();
@@ -69,5 +62,14 @@ QString damagedText(const QString &detail);
 // the 1904 date system). A value without a fraction gives a QDate, a value below one a QTime,
 // otherwise a QDateTime. Null for a value outside the years 100 to 9999.
 QVariant serialDate(double serial, bool system1904);
+
+// Whether text is a spreadsheet error value as a worksheet shows it (#DIV/0!, #N/A, ...). Error
+// values read as empty cells in every format.
+bool isErrorText(QStringView text);
+
+// Whether a number format shows a date or a time: a built-in format by its index (14-22, 27-36,
+// 45-47, 50-58), a custom one by its code.
+bool isBuiltInDateFormat(int id);
+bool isDateFormatCode(QString code);
 
 }  // namespace WorkbookReaders

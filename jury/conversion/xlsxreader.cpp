@@ -60,6 +60,29 @@ QHash<QString, Relationship> readRelationships(const QByteArray &xml, const QStr
     return relations;
 }
 
+// Excel writes characters that XML cannot hold (and "_x" itself) as _xHHHH_.
+QString decodeEscapes(QString text) {
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x') &&
+            text[i + 6] == QLatin1Char('_')) {
+            bool ok = false;
+            const uint code = QStringView(text).sliced(i + 2, 4).toUInt(&ok, 16);
+            if (ok && !QStringView(text).sliced(i + 2, 4).contains(QLatin1Char('+')) &&
+                !QStringView(text).sliced(i + 2, 4).contains(QLatin1Char('-'))) {
+                out.append(QChar(char16_t(code)));
+                i += 6;
+                continue;
+            }
+        }
+        out.append(text[i]);
+    }
+    return out;
+}
+
 // Text of a string item (<si> or <is>): its <t> elements, phonetic runs left out.
 QString readStringItem(QXmlStreamReader &reader) {
     const QString end = reader.name().toString();
@@ -79,38 +102,7 @@ QString readStringItem(QXmlStreamReader &reader) {
                 break;
         }
     }
-    return text;
-}
-
-bool isDateFormatCode(QString code) {
-    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\"|\\\\.|_.|\\*."));
-    static const QRegularExpression bracket(QStringLiteral("\\[[^\\]]*\\]"));
-    static const QRegularExpression elapsed(QStringLiteral("\\[(h+|m+|s+)\\]"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    if (elapsed.match(code).hasMatch())
-        return true;
-    code.remove(quoted);
-    code.remove(bracket);
-    code.remove(QStringLiteral("General"), Qt::CaseInsensitive);
-    for (const QChar ch : code) {
-        switch (ch.toLower().unicode()) {
-            case 'd':
-            case 'm':
-            case 'y':
-            case 'h':
-            case 's':
-            case 'e':
-                return true;
-            default:
-                break;
-        }
-    }
-    return false;
-}
-
-bool isBuiltInDateFormat(int id) {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
-           (id >= 50 && id <= 58);
+    return decodeEscapes(text);
 }
 
 // For each cell style (xf index), whether it shows a date or time.
@@ -233,6 +225,8 @@ bool cellValue(QStringView type, int style, const QString &valueText, bool hasVa
                QString *error) {
     QVariant value;
     if (type == QLatin1String("s")) {
+        // <v/>: a cell that refers to no string is empty.
+        hasValue = hasValue && !valueText.trimmed().isEmpty();
         bool ok = false;
         const int index = valueText.trimmed().toInt(&ok);
         if (hasValue && (!ok || index < 0 || index >= book.sharedStrings.size())) {
@@ -243,12 +237,12 @@ bool cellValue(QStringView type, int style, const QString &valueText, bool hasVa
             value = book.sharedStrings[index];
     } else if (type == QLatin1String("inlineStr")) {
         if (hasInline)
-            value = inlineText;
+            value = decodeEscapes(inlineText);
         else if (hasValue)
-            value = valueText;
+            value = decodeEscapes(valueText);
     } else if (type == QLatin1String("str")) {
         if (hasValue)
-            value = valueText;
+            value = decodeEscapes(valueText);
     } else if (type == QLatin1String("b")) {
         if (hasValue)
             value = valueText.trimmed() != QLatin1String("0");
@@ -256,8 +250,11 @@ bool cellValue(QStringView type, int style, const QString &valueText, bool hasVa
         // Error values (#DIV/0! and the like) read as empty cells.
     } else if (type == QLatin1String("d")) {
         QDateTime stamp = QDateTime::fromString(valueText.trimmed(), Qt::ISODate);
+        const QTime time = QTime::fromString(valueText.trimmed(), Qt::ISODateWithMs);
         if (stamp.isValid())
             value = stamp.time() == QTime(0, 0) ? QVariant(stamp.date()) : QVariant(stamp);
+        else if (time.isValid())
+            value = time;  // a time of day alone
         else if (!valueText.isEmpty())
             value = valueText;
     } else if (hasValue) {
@@ -454,7 +451,7 @@ PlainRead readPlainSharedStrings(const QByteArray &part, QStringList *strings) {
                 if (xml.name() == QLatin1StringView("si")) {
                     if (!readPlainStringItem(xml, &text))
                         return PlainRead::NotPlain;
-                    strings->append(fromUtf8(text));
+                    strings->append(decodeEscapes(fromUtf8(text)));
                 }
                 break;
             default:
@@ -659,7 +656,13 @@ std::optional<Sheets> readXlsx(const QByteArray &contents, QString *error) {
             if (!reader.isStartElement())
                 continue;
             const QXmlStreamAttributes a = reader.attributes();
-            if (reader.name() == QLatin1String("workbookPr")) {
+            // Only the workbook's own properties: extensions (x15:workbookPr in extLst) carry
+            // an element of the same name without the date system.
+            if (reader.name() == QLatin1String("workbookPr") &&
+                (reader.namespaceUri() ==
+                     QLatin1String("http://schemas.openxmlformats.org/spreadsheetml/2006/main") ||
+                 reader.namespaceUri() ==
+                     QLatin1String("http://purl.oclc.org/ooxml/spreadsheetml/main"))) {
                 const auto flag = a.value(QLatin1String("date1904"));
                 book.system1904 = flag == QLatin1String("1") || flag == QLatin1String("true");
             } else if (reader.name() == QLatin1String("sheet")) {
@@ -668,6 +671,11 @@ std::optional<Sheets> readXlsx(const QByteArray &contents, QString *error) {
                     if (attribute.name() == QLatin1String("id"))
                         id = attribute.value().toString();
                 }
+                // Chart sheets, dialog sheets and macro sheets hold no table.
+                const auto relation = relations.constFind(id);
+                if (relation != relations.cend() &&
+                    !relation->type.endsWith(QLatin1String("/worksheet")))
+                    continue;
                 entries.append(
                     {a.value(QLatin1String("name")).toString(), relations.value(id).target});
             }
@@ -681,7 +689,7 @@ std::optional<Sheets> readXlsx(const QByteArray &contents, QString *error) {
     Sheets sheets;
     for (const SheetEntry &entry : entries) {
         SheetBuilder builder(entry.name);
-        // A sheet whose part is missing (a chart sheet, a damaged package) reads as empty.
+        // A sheet whose part is missing (a damaged package) reads as empty.
         if (!entry.part.isEmpty() && package.contains(entry.part)) {
             const auto xml = package.read(entry.part, error);
             if (!xml)

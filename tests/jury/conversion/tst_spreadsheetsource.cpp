@@ -52,14 +52,14 @@ private slots:
     void brokenFilesGiveChineseErrors();
     void failedInputsGiveErrors_data();
     void failedInputsGiveErrors();
-    void xlsHelperFailuresAreContained_data();
-    void xlsHelperFailuresAreContained();
     void csvFields_data();
     void csvFields();
     void typeGuessing_data();
     void typeGuessing();
     void serialDates_data();
     void serialDates();
+    void dateFormats_data();
+    void dateFormats();
 };
 
 void TstSpreadsheetSource::readsEveryFixture_data() {
@@ -174,7 +174,7 @@ void TstSpreadsheetSource::brokenFilesGiveChineseErrors() {
 }
 
 void TstSpreadsheetSource::failedInputsGiveErrors_data() {
-    // Inputs that once made a reader (or FreeXL under it) fail, named "<format>-...".
+    // Inputs that once made a reader (or the .xls library used before) fail, named "<format>-...".
     QTest::addColumn<QString>("file");
     const QDir folder(fixture(QStringLiteral("fuzz")));
     for (const QString &name : folder.entryList(QDir::Files)) {
@@ -193,40 +193,6 @@ void TstSpreadsheetSource::failedInputsGiveErrors() {
     const std::unique_ptr<SpreadsheetSource> source = SpreadsheetSource::open(copy, &error);
     // Either read or refused with a reason; the test process is still here either way.
     QVERIFY(source || error.startsWith(QStringLiteral("无法打开文件“输入.")));
-}
-
-void TstSpreadsheetSource::xlsHelperFailuresAreContained_data() {
-    QTest::addColumn<QByteArray>("script");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("crash") << QByteArray("#!/bin/sh\nkill -SEGV $$\n")
-                           << QStringLiteral("文件结构异常");
-    QTest::newRow("hang") << QByteArray("#!/bin/sh\nexec sleep 30\n") << QStringLiteral("读取超时");
-    QTest::newRow("garbage") << QByteArray("#!/bin/sh\necho nonsense\n")
-                             << QStringLiteral("读取程序没有给出结果");
-    QTest::newRow("missing helper") << QByteArray() << QStringLiteral("找不到读取.xls文件的程序");
-}
-
-void TstSpreadsheetSource::xlsHelperFailuresAreContained() {
-    QFETCH(QByteArray, script);
-    QFETCH(QString, expected);
-    QTemporaryDir dir;
-    const QString helper = dir.filePath(QStringLiteral("helper"));
-    if (!script.isEmpty()) {
-        QFile file(helper);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(script);
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    WorkbookReaders::setXlsHelper(helper, 1500);
-    QElapsedTimer clock;
-    clock.start();
-    QString error;
-    const auto source = SpreadsheetSource::open(fixture(QStringLiteral("评审项目.xls")), &error);
-    WorkbookReaders::setXlsHelper(QString());
-    QVERIFY(!source);
-    QVERIFY2(error.contains(expected), qPrintable(error));
-    QVERIFY(clock.elapsed() < 10'000);
 }
 
 void TstSpreadsheetSource::csvFields_data() {
@@ -253,6 +219,15 @@ void TstSpreadsheetSource::csvFields_data() {
         << QByteArray("a\n\"open") << 0 << 0 << QVariant(QStringLiteral("open"));
     QTest::newRow("GB18030") << QByteArray("\xc3\xfb\xb3\xc6\n\xd5\xc5\xc8\xfd\n") << 0 << 0
                              << QVariant(QStringLiteral("张三"));
+    // A column whose type is text keeps each value as written.
+    QTest::newRow("leading zeros in a text column")
+        << QByteArray("编号\n000123\nA-7\nB-8\n") << 0 << 0 << QVariant(QStringLiteral("000123"));
+    QTest::newRow("number in a text column as written")
+        << QByteArray("a\n1.50\nx\ny\n") << 0 << 0 << QVariant(QStringLiteral("1.50"));
+    QTest::newRow("leading zeros in a number column")
+        << QByteArray("a\n000123\n5\n") << 0 << 0 << QVariant(123.0);
+    QTest::newRow("boolean") << QByteArray("a\nTrue\n") << 0 << 0 << QVariant(true);
+    QTest::newRow("error value is empty") << QByteArray("a,b\n#DIV/0!,1\n") << 0 << 0 << QVariant();
 }
 
 void TstSpreadsheetSource::csvFields() {
@@ -320,6 +295,33 @@ void TstSpreadsheetSource::serialDates_data() {
         << 45658.75 << false << QVariant(QDateTime(QDate(2025, 1, 1), QTime(18, 0)));
     QTest::newRow("time only") << 0.5 << false << QVariant(QTime(12, 0));
     QTest::newRow("beyond year 9999") << 3e6 << false << QVariant();
+    // The 1900 system counts a 29 February 1900 that never was.
+    QTest::newRow("serial 1") << 1.0 << false << QVariant(QDate(1900, 1, 1));
+    QTest::newRow("serial 59") << 59.0 << false << QVariant(QDate(1900, 2, 28));
+    QTest::newRow("serial 61") << 61.0 << false << QVariant(QDate(1900, 3, 1));
+    QTest::newRow("serial 10 with a time")
+        << 10.5 << false << QVariant(QDateTime(QDate(1900, 1, 10), QTime(12, 0)));
+    QTest::newRow("1904 serial 1") << 1.0 << true << QVariant(QDate(1904, 1, 2));
+}
+
+void TstSpreadsheetSource::dateFormats_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("isDate");
+    QTest::newRow("date") << QStringLiteral("yyyy-mm-dd") << true;
+    QTest::newRow("time") << QStringLiteral("h:mm:ss") << true;
+    QTest::newRow("elapsed hours") << QStringLiteral("[h]:mm") << true;
+    QTest::newRow("era year") << QStringLiteral("ee/m/d") << true;
+    QTest::newRow("scientific") << QStringLiteral("0.00E+00") << false;
+    QTest::newRow("scientific, small e") << QStringLiteral("##0.0e-0") << false;
+    QTest::newRow("quoted letters") << QStringLiteral("0.00\"days\"") << false;
+    QTest::newRow("colour") << QStringLiteral("[Red]#,##0.00") << false;
+    QTest::newRow("general") << QStringLiteral("General") << false;
+}
+
+void TstSpreadsheetSource::dateFormats() {
+    QFETCH(QString, code);
+    QFETCH(bool, isDate);
+    QCOMPARE(WorkbookReaders::isDateFormatCode(code), isDate);
 }
 
 void TstSpreadsheetSource::serialDates() {

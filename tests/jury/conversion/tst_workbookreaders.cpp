@@ -1,11 +1,15 @@
 #include <zip.h>
 
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
+#include <cstring>
 
 #include "jury/conversion/workbookreaders.h"
+#include "mock/testsupport.h"
 
 Q_DECLARE_METATYPE(WorkbookReaders::Sheets)
 
@@ -129,6 +133,64 @@ const QByteArray OdsTables =
     "table:number-columns-repeated='1024'/></table:table-row></table:table><table:table "
     "table:name='乙表'/>";
 
+// Records of a bare BIFF stream (as some programs write .xls files): little-endian numbers,
+// each record its id, length and data.
+QByteArray le16(quint16 v) {
+    return QByteArray(1, char(v & 0xFF)) + char(v >> 8);
+}
+QByteArray le32(quint32 v) {
+    return le16(quint16(v & 0xFFFF)) + le16(quint16(v >> 16));
+}
+QByteArray f64(double v) {
+    QByteArray bytes(8, '\0');
+    std::memcpy(bytes.data(), &v, 8);  // the test machines are little-endian
+    return bytes;
+}
+QByteArray record(quint16 id, const QByteArray &data) {
+    return le16(id) + le16(quint16(data.size())) + data;
+}
+QByteArray cell(quint16 row, quint16 column, quint16 xf) {
+    return le16(row) + le16(column) + le16(xf);
+}
+// A workbook of one worksheet named 表: BIFF8 (version 0x0600) or BIFF5 (0x0500).
+QByteArray biff(bool biff8, const QByteArray &globals, const QByteArray &cells) {
+    const quint16 version = biff8 ? 0x0600 : 0x0500;
+    const QByteArray name = biff8 ? QByteArray("\x01\x01\x68\x88", 4)
+                                  : QByteArray("\x02\xb1\xed", 3);  // 表 in UTF-16 or GBK
+    const QByteArray start = record(0x0809, le16(version) + le16(0x0005) + le32(0)) + globals;
+    const QByteArray sheetEntry = record(0x0085, le32(0) + QByteArray(2, '\0') + name);
+    const quint32 position = quint32(start.size() + sheetEntry.size() + 4);
+    return start + record(0x0085, le32(position) + QByteArray(2, '\0') + name) +
+           record(0x000A, {}) + record(0x0809, le16(version) + le16(0x0010) + le32(0)) + cells +
+           record(0x000A, {});
+}
+QByteArray rk(double value, bool integer) {
+    // An integer (bit 1) or the top 30 bits of a double.
+    if (integer)
+        return le32((quint32(qint32(value)) << 2) | 2);
+    quint64 bits;
+    std::memcpy(&bits, &value, 8);
+    return le32(quint32(bits >> 32));
+}
+
+QString realFile(const QString &name) {
+    return testDataDir() + QStringLiteral("conversion/real/") + name;
+}
+QByteArray contentsOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+std::optional<WorkbookReaders::Sheets> readAs(const QString &format, const QByteArray &contents,
+                                              QString *error) {
+    if (format == QLatin1String("xls"))
+        return WorkbookReaders::readXls(contents, error);
+    if (format == QLatin1String("xlsx"))
+        return WorkbookReaders::readXlsx(contents, error);
+    if (format == QLatin1String("ods"))
+        return WorkbookReaders::readOds(contents, error);
+    return WorkbookReaders::readCsv(contents, QStringLiteral("表"), error);
+}
+
 }  // namespace
 
 class TstWorkbookReaders : public QObject {
@@ -138,7 +200,10 @@ private slots:
     void cells();
     void refusals_data();
     void refusals();
-    void helperOutputKeepsEveryCell();
+    void biffRecords_data();
+    void biffRecords();
+    void realFiles_data();
+    void realFiles();
 };
 
 void TstWorkbookReaders::cells_data() {
@@ -215,6 +280,16 @@ void TstWorkbookReaders::cells_data() {
     o("date", 3, 2, QDate(2026, 3, 9));
     o("time", 3, 3, QTime(13, 30));
     o("paragraphs, spaces, spans, no annotation", 3, 4, QStringLiteral("第一段  空格\n第二段"));
+    // A time shown alone keeps its days.
+    QTest::newRow("ods duration of twelve days")
+        << "ods"
+        << ods("<table:table table:name='甲'><table:table-row><table:table-cell "
+               "office:value-type='time' office:time-value='PT288H00M00S'/></table:table-row>"
+               "</table:table>")
+        << QStringList{QStringLiteral("甲")} << 1 << 0 << 0 << QVariant(QDate(1900, 1, 12));
+    QTest::newRow("xlsx ISO time of day")
+        << "xlsx" << xlsx(false, sheet("<row r='1'><c r='A1' t='d'><v>10:10:10</v></c></row>"))
+        << xlsxSheets << 1 << 0 << 0 << QVariant(QTime(10, 10, 10));
 }
 
 void TstWorkbookReaders::cells() {
@@ -276,6 +351,37 @@ void TstWorkbookReaders::refusals_data() {
                "table:number-rows-repeated='5000000'><table:table-cell office:value-type='float' "
                "office:value='1'/></table:table-row></table:table>")
         << QStringLiteral("过大");
+    // Entities that expand a few hundred bytes beyond any memory ("billion laughs"): refused
+    // at the document type, before anything expands.
+    QByteArray bomb = "<?xml version='1.0'?><!DOCTYPE worksheet [<!ENTITY a0 'aaaaaaaaaa'>";
+    for (int i = 1; i < 10; ++i)
+        bomb += QByteArray("<!ENTITY a%1 '").replace("%1", QByteArray::number(i)) +
+                QByteArray("&a%1;").replace("%1", QByteArray::number(i - 1)).repeated(10) + "'>";
+    bomb +=
+        "]><worksheet xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'>"
+        "<sheetData><row><c t='inlineStr'><is><t>&a9;</t></is></c></row></sheetData>"
+        "</worksheet>";
+    QTest::newRow("entity bomb in a worksheet")
+        << "xlsx" << xlsx(false, bomb) << QStringLiteral("含有文档类型定义");
+    QByteArray odsBomb = bomb;
+    odsBomb.replace("<worksheet", "<office:document-content")
+        .replace("</worksheet>", "</office:document-content>");
+    QTest::newRow("entity bomb in an ods")
+        << "ods"
+        << zipOf({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+                  {QStringLiteral("content.xml"), odsBomb}})
+        << QStringLiteral("含有文档类型定义");
+    QTest::newRow("encrypted xls") << "xls" << contentsOf(realFile("password_2002_40_xor.xls"))
+                                   << QStringLiteral("文件设有打开密码（已加密）");
+    QTest::newRow("xls file of another kind") << "xls" << QByteArray("This is not a workbook.\n")
+                                              << QStringLiteral("它不是Excel 97-2003工作簿");
+    QTest::newRow("xls of Excel 4.0")
+        << "xls" << record(0x0409, le16(0) + le16(0x10)) << QStringLiteral("Excel 2.x–4.0");
+    QTest::newRow("shared string beyond the table")
+        << "xls"
+        << biff(true, record(0x00FC, le32(1) + le32(1) + le16(1) + '\0' + 'a'),
+                record(0x00FD, cell(0, 0, 0) + le32(5)))
+        << QStringLiteral("共享字符串 5");
 }
 
 void TstWorkbookReaders::refusals() {
@@ -283,42 +389,153 @@ void TstWorkbookReaders::refusals() {
     QFETCH(QByteArray, contents);
     QFETCH(QString, expected);
     QString error;
-    const auto sheets = format == QLatin1String("xlsx")
-                            ? WorkbookReaders::readXlsx(contents, &error)
-                            : WorkbookReaders::readOds(contents, &error);
+    const auto sheets = readAs(format, contents, &error);
     QVERIFY(!sheets);
     QVERIFY2(error.contains(expected), qPrintable(error));
 }
 
-void TstWorkbookReaders::helperOutputKeepsEveryCell() {
-    RawSheet sheet;
-    sheet.name = QStringLiteral("名单 \U0001F600");
-    sheet.cells = {{QStringLiteral("名称"), QVariant(), 2.5, true, false},
-                   {},
-                   {QDate(2025, 1, 1), QTime(13, 30, 5, 7),
-                    QDateTime(QDate(1900, 2, 28), QTime(23, 59)), QString(), qint64(7)}};
-    const WorkbookReaders::Sheets sheets{sheet, RawSheet{QStringLiteral("空"), {}}};
-    const QByteArray bytes = WorkbookReaders::encodeSheets(sheets, QString());
+void TstWorkbookReaders::biffRecords_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QVariant>("value");
+    // Cell styles: 0 General, 1 a custom date format, 2 a scientific format.
+    const QByteArray styles = record(0x041E, le16(164) + le16(10) + '\0' + "yyyy-mm-dd") +
+                              record(0x041E, le16(165) + le16(8) + '\0' + "0.00E+00") +
+                              record(0x00E0, le16(0) + le16(0)) +
+                              record(0x00E0, le16(0) + le16(164)) +
+                              record(0x00E0, le16(0) + le16(165));
+    // Shared strings: "甲", then "ab中文" whose characters go on in a CONTINUE record that
+    // switches to two bytes a character.
+    const QByteArray sst =
+        record(0x00FC, le32(2) + le32(2) + le16(1) + '\x01' + "\x32\x75" + le16(4) + '\0' + "ab") +
+        record(0x003C, QByteArray("\x01") + "\x2d\x4e\x87\x65");
+    const QByteArray book8 =
+        biff(true, styles + sst,
+             record(0x00FD, cell(0, 0, 0) + le32(1)) +
+                 record(0x00BD, le16(1) + le16(0) + le16(0) + rk(7, true) + le16(0) +
+                                    rk(1.5, false) + le16(1)) +
+                 record(0x0006, cell(2, 0, 0) + QByteArray("\0\0\0\0\0\0\xff\xff", 8) + le16(0) +
+                                    le32(0) + le16(0)) +
+                 record(0x04BC, QByteArray(8, '\0')) +
+                 record(0x0207, le16(2) + '\x01' + QByteArray("\x6c\x51\x0f\x5f", 4)) +
+                 record(0x0006, cell(2, 1, 0) + QByteArray("\x01\0\x01\0\0\0\xff\xff", 8) +
+                                    le16(0) + le32(0) + le16(0)) +
+                 record(0x0006, cell(2, 2, 0) + QByteArray("\x02\0\x07\0\0\0\xff\xff", 8) +
+                                    le16(0) + le32(0) + le16(0)) +
+                 record(0x0006, cell(2, 3, 0) + f64(2.5) + le16(0) + le32(0) + le16(0)) +
+                 record(0x0205, cell(3, 0, 0) + QByteArray("\x00\x00", 2)) +
+                 record(0x0205, cell(3, 1, 0) + QByteArray("\x0f\x01", 2)) +
+                 record(0x0203, cell(4, 0, 1) + f64(45658.75)) +
+                 record(0x0203, cell(4, 1, 2) + f64(12345)) +
+                 record(0x027E, cell(4, 2, 1) + rk(1, true)));
+    auto b = [&](const char *tag, int row, int column, const QVariant &value) {
+        QTest::newRow(tag) << book8 << row << column << value;
+    };
+    b("shared string", 0, 0, QStringLiteral("ab中文"));
+    b("multiple RK integer", 1, 0, 7.0);
+    b("multiple RK double", 1, 1, 1.5);
+    b("formula text after a shared formula", 2, 0, QStringLiteral("公式"));
+    b("formula boolean", 2, 1, true);
+    b("formula error is empty", 2, 2, QVariant());
+    b("formula number", 2, 3, 2.5);
+    b("boolean false", 3, 0, false);
+    b("error value is empty", 3, 1, QVariant());
+    b("custom date format keeps the time", 4, 0, QDateTime(QDate(2025, 1, 1), QTime(18, 0)));
+    b("scientific format is a number", 4, 1, 12345.0);
+    b("serial 1 is the first of January 1900", 4, 2, QDate(1900, 1, 1));
+    QTest::newRow("1904 date system")
+        << biff(true, record(0x0022, le16(1)) + styles, record(0x027E, cell(0, 0, 1) + rk(1, true)))
+        << 0 << 0 << QVariant(QDate(1904, 1, 2));
+    QTest::newRow("BIFF5 text in code page 936")
+        << biff(false, record(0x0042, le16(936)),
+                record(0x0204, cell(0, 0, 0) + le16(4) + QByteArray("\xc6\xc0\xc9\xf3", 4)))
+        << 0 << 0 << QVariant(QStringLiteral("评审"));
+    QTest::newRow("BIFF5 formula text")
+        << biff(false, record(0x0042, le16(936)),
+                record(0x0006, cell(0, 0, 0) + QByteArray("\0\0\0\0\0\0\xff\xff", 8) + le16(0) +
+                                   le32(0) + le16(0)) +
+                    record(0x0207, le16(3) + "abc"))
+        << 0 << 0 << QVariant(QStringLiteral("abc"));
+}
+
+void TstWorkbookReaders::biffRecords() {
+    QFETCH(QByteArray, contents);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QVariant, value);
     QString error;
-    const auto decoded = WorkbookReaders::decodeSheets(bytes, &error);
-    QVERIFY2(decoded, qPrintable(error));
-    QCOMPARE(decoded->size(), 2);
-    QCOMPARE(decoded->at(0).name, sheet.name);
-    QCOMPARE(decoded->at(0).cells, sheet.cells);
-    for (int row = 0; row < sheet.cells.size(); ++row) {
-        for (int column = 0; column < sheet.cells[row].size(); ++column)
-            QCOMPARE(decoded->at(0).cells[row][column].typeId(), sheet.cells[row][column].typeId());
-    }
-    QCOMPARE(decoded->at(1).name, QStringLiteral("空"));
-    // Cut short anywhere or followed by more, the output is refused.
-    for (qsizetype size = 0; size < bytes.size(); ++size)
-        QVERIFY(!WorkbookReaders::decodeSheets(bytes.left(size), &error));
-    QVERIFY(!WorkbookReaders::decodeSheets(bytes + '\0', &error));
-    // A refusal passes its reason.
-    const auto refused = WorkbookReaders::decodeSheets(
-        WorkbookReaders::encodeSheets(std::nullopt, QStringLiteral("文件已加密")), &error);
-    QVERIFY(!refused);
-    QCOMPARE(error, QStringLiteral("文件已加密"));
+    const auto sheets = WorkbookReaders::readXls(contents, &error);
+    QVERIFY2(sheets, qPrintable(error));
+    QCOMPARE(sheets->size(), 1);
+    QCOMPARE(sheets->first().name, QStringLiteral("表"));
+    const auto &cells = sheets->first().cells;
+    QVERIFY(row < cells.size());
+    QCOMPARE(column < cells[row].size() ? cells[row][column] : QVariant(), value);
+}
+
+void TstWorkbookReaders::realFiles_data() {
+    // Files other programs wrote (tests/data/conversion/real/README.md names their sources).
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("sheetNames");
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QVariant>("value");
+    const QStringList one{QStringLiteral("Sheet1")};
+    const QStringList issues{QStringLiteral("datatypes"), QStringLiteral("Sheet1"),
+                             QStringLiteral("issue2"), QStringLiteral("issue5"),
+                             QStringLiteral("issue6")};
+    auto f = [&](const char *tag, const char *file, const QStringList &names, int sheet, int row,
+                 int column, const QVariant &value) {
+        QTest::newRow(tag) << QString::fromUtf8(file) << names << sheet << row << column << value;
+    };
+    f("xls formula text", "tests__issues.xls", issues, 0, 2, 0, QStringLiteral("ab"));
+    f("xls formula boolean", "tests__issues.xls", issues, 0, 3, 0, false);
+    f("xls formula text beside its date", "1904__1900.xls", one, 0, 4, 2,
+      QStringLiteral("1930-06-02"));
+    f("xls saved by another program", "minimal_112.xls", {QStringLiteral("Sheet 1")}, 0, 2, 0,
+      true);
+    f("xls BIFF5 date and time", "tests__biff5_write.xls", {QStringLiteral("SheetJS")}, 0, 2, 2,
+      QDateTime(QDate(2014, 2, 19), QTime(14, 30)));
+    f("xls stream name in capitals", "tests__capitalized_wbook_stream.xls", one, 0, 0, 0,
+      QVariant());
+    f("xls error value is empty", "ErrorTypes.xls", QStringList(), 0, 2, 0, QVariant());
+    f("xls time shown alone keeps its days", "tests__date.xls", one, 0, 2, 0,
+      QDateTime(QDate(1900, 1, 10), QTime(15, 10, 10)));
+    f("xls 1904 date system", "1904__1904.xls", one, 0, 4, 1, QDate(1934, 6, 3));
+    f("xls serial 1", "1904__1900.xls", one, 0, 0, 1, QDate(1900, 1, 1));
+    f("xlsx 1904 date system with x15 properties", "1904__1904.xlsx", one, 0, 4, 1,
+      QDate(1934, 6, 3));
+    f("xlsx serial 1", "1904__1900.xlsx", one, 0, 0, 1, QDate(1900, 1, 1));
+    f("xlsx empty shared string value", "tests__empty_shared_string_value.xlsx", one, 0, 2, 1,
+      QStringLiteral("Berlin"));
+    f("xlsx escaped characters", "tests__has_x000D_.xlsx", one, 0, 0, 0,
+      QStringLiteral("ABC\r\nDEF"));
+    f("xlsx chart sheet left out", "testdocs__testchartsheet.xlsx", one, 0, 4, 0, 4.0);
+    // =0/0 stored as the number 0 beside its shown error.
+    f("ods error value is empty", "formula_stress_test.ods", QStringList(), 4, 1, 2, QVariant());
+}
+
+void TstWorkbookReaders::realFiles() {
+    QFETCH(QString, file);
+    QFETCH(QStringList, sheetNames);
+    QFETCH(int, sheet);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QVariant, value);
+    QString error;
+    const auto sheets = readAs(QFileInfo(file).suffix(), contentsOf(realFile(file)), &error);
+    QVERIFY2(sheets, qPrintable(error));
+    QStringList names;
+    for (const RawSheet &raw : *sheets)
+        names.append(raw.name);
+    if (!sheetNames.isEmpty())
+        QCOMPARE(names, sheetNames);
+    QVERIFY(sheet < sheets->size());
+    const auto &cells = sheets->at(sheet).cells;
+    QCOMPARE(row < cells.size() && column < cells[row].size() ? cells[row][column] : QVariant(),
+             value);
 }
 
 QTEST_GUILESS_MAIN(TstWorkbookReaders)
