@@ -50,7 +50,17 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 if [ "${E2E_WINDOW_MANAGER:-}" = "openbox" ]; then
     openbox --sm-disable >"$work/wm.log" 2>&1 &
     wm_pid=$!
-    sleep 0.5
+    # Windows mapped before the window manager has taken the screen get no frame.
+    waited=0
+    until wmctrl -m >/dev/null 2>&1; do
+        if ! kill -0 "$wm_pid" 2>/dev/null || [ "$waited" -ge 600 ]; then
+            echo "the window manager (openbox) did not take the screen within 60 s:" >&2
+            cat "$work/wm.log" >&2
+            exit 1
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
 fi
 
 # The private session bus stands in for the system bus too: a program under test that asks for a

@@ -34,7 +34,8 @@ def main():
     if os.environ.get("E2E_SCREENSHOT") and shutil.which("openbox"):
         manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
-        time.sleep(1)
+        wait_for(lambda: subprocess.run(["wmctrl", "-m"], capture_output=True).returncode == 0,
+                 "the window manager to take the screen")
     proc = subprocess.Popen([JURY], cwd=folder, env=env)
     try:
         run(folder)
