@@ -17,10 +17,11 @@ suite_packages() {
             dbus dbus-x11 at-spi2-core python3-pyatspi python3-dbusmock python3-gi
             openbox wmctrl clang libclang-rt-14-dev lintian appstream desktop-file-utils
             poppler-utils python3-openpyxl python3-docx cups cups-client printer-driver-cups-pdf
-            chromium chromium-driver python3-selenium)
-        # Not installed here, as no test needs it: LibreOffice (libreoffice-calc-nogui) makes
-        # the spreadsheet fixtures (tools/make_conversion_fixtures.sh) and is the peer of
-        # bench/bench_conversion.
+            chromium chromium-driver python3-selenium
+            libreoffice-calc-nogui libreoffice-writer-nogui)
+        # LibreOffice's Calc and Writer open the exported .xlsx and .docx (office_open); Calc
+        # also makes the spreadsheet fixtures (tools/make_conversion_fixtures.sh) and is the
+        # peer of bench/bench_conversion.
     fi
     printf '%s\n' "${pkgs[@]}"
 }

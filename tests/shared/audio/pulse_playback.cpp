@@ -96,14 +96,18 @@ void PulsePlayback::timingSecondClipCutsTheFirst() {
     timing.PlayWave(first);
     QVERIFY(wall.elapsed() < 500);  // returns once playback has begun
     QTest::qWait(500);
+    // On a busy machine the wait may last longer; the first clip sounds until the second comes.
+    const qint64 firstMs = wall.elapsed();
     timing.PlayWave(second);
     QTest::qWait(1500);
     const QByteArray recording = stopRecording();
 
     // About 0.5 s of the first clip and the whole second one: far less than the first's 3 s.
     const int loud = loudWindows(recording);
-    qInfo("10 ms windows with sound: %d", loud);
-    QVERIFY2(loud >= 70 && loud <= 130, qPrintable(QString::number(loud)));
+    qInfo("10 ms windows with sound: %d, the first clip played for %lld ms", loud, firstMs);
+    QVERIFY2(
+        loud >= 70 && loud <= qMin<qint64>(firstMs, 2000) / 10 + 40 + 30,
+        qPrintable(QStringLiteral("%1 windows, first clip played %2 ms").arg(loud).arg(firstMs)));
     QVERIFY(boxes.shown.isEmpty());
 }
 
