@@ -5,6 +5,7 @@
 # Usage: run_e2e.sh <program folder> <program name> <script>
 # The script is run with /usr/bin/python3 and gets the copied program's path as its argument.
 # E2E_WINDOW_MANAGER=openbox also starts a window manager (close boxes, minimising).
+# E2E_HELPERS lists test helpers to put beside the copied program.
 set -euo pipefail
 bin_dir="$1"
 program="$2"
@@ -25,6 +26,11 @@ cp -r "$bin_dir" "$work/bin"
 # Only the programs and their data files are needed, not the test executables, and nothing a
 # run of the program left in the build folder.
 find "$work/bin" -maxdepth 1 -type f \( -name 'tst_*' -o -name '*.mdb' -o -name '*.mdb.*' \) -delete
+# Test helpers a script starts from beside the program (E2E_HELPERS: files, separated by spaces),
+# for a program folder that does not hold them, such as an installed one.
+for helper in ${E2E_HELPERS:-}; do
+    cp "$helper" "$work/bin/"
+done
 
 # A private X server of its own; parallel tests never share one.
 source "$(dirname "$0")/../xvfb.sh"

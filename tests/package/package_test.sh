@@ -220,7 +220,7 @@ for workbook in 评审项目.xls 评审项目.xlsx 评审项目.ods 评审项目
         E2E_WORKBOOK="$source_dir/tests/data/conversion/$workbook"
 done
 work_from_package "Curfew stores its settings and starts again with them" Curfew \
-    tests/curfew/e2e/curfew_e2e.py E2E_WINDOW_MANAGER=openbox
+    tests/curfew/e2e/curfew_e2e.py E2E_WINDOW_MANAGER=openbox E2E_HELPERS="$build/bin/titledwindows"
 work_from_package "Timing counts, pauses, resumes and stops a meeting" Timing \
     tests/timing/e2e_timing.py
 
