@@ -15,10 +15,19 @@ work="$(mktemp -d)"
 xvfb_pid=""
 wm_pid=""
 cleanup() {
+    local status=$?
     if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     [ -n "${KEEP_E2E_DIR:-}" ] && cp "$work/xvfb.log" /tmp/e2e-xvfb.log
-    rm -rf "$work"
+    # A document portal that the private bus started (a browser asks for it) mounts its folder
+    # in the runtime folder and may still hold it while the bus goes away.
+    if mountpoint -q "$work/runtime/doc" 2>/dev/null; then
+        fusermount3 -u -z "$work/runtime/doc" 2>/dev/null || fusermount -u -z "$work/runtime/doc" \
+            2>/dev/null || umount -l "$work/runtime/doc" 2>/dev/null || true
+    fi
+    rm -rf "$work" 2>/dev/null || echo "could not remove the work folder $work" >&2
+    # The result is the script's, not that of tidying up.
+    exit "$status"
 }
 trap cleanup EXIT
 
