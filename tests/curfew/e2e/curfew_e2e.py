@@ -102,7 +102,16 @@ def leave(app, proc):
     the pointer, whose last item "退出系统" ends the program (chosen from the keyboard: the
     pop-up menu is not on the accessibility bus)."""
     subprocess.run(["wmctrl", "-c", TITLE], check=False)
-    time.sleep(1.0)
+
+    def menu_up():
+        # The window gone from view and another of the program's (the menu) shown in its place.
+        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)],
+                               capture_output=True, text=True).stdout.split()
+        names = [subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
+                                text=True).stdout.strip() for w in shown]
+        return shown and TITLE not in names
+    wait_for(menu_up, "the icon's menu in place of the closed window")
+    time.sleep(0.3)  # the menu takes keys once it has grabbed the keyboard
     subprocess.run(["xdotool", "key", "Up", "Return"], check=True)
     proc.wait(timeout=ui.limit())
     check(proc.returncode == 0, "退出系统 ends the program")
