@@ -111,7 +111,7 @@ def leave(app, proc):
                                 text=True).stdout.strip() for w in shown]
         return shown and TITLE not in names
     wait_for(menu_up, "the icon's menu in place of the closed window")
-    time.sleep(0.3)  # the menu takes keys once it has grabbed the keyboard
+    time.sleep(1.0)  # the menu takes keys once it has grabbed the keyboard
     subprocess.run(["xdotool", "key", "Up", "Return"], check=True)
     proc.wait(timeout=ui.limit())
     check(proc.returncode == 0, "退出系统 ends the program")
