@@ -20,12 +20,13 @@ suite_packages() {
             poppler-utils python3-openpyxl python3-docx cups cups-client printer-driver-cups-pdf
             chromium chromium-driver python3-selenium
             xfwm4 xfce4-panel trayer weston mutter gnome-shell gnome-screenshot kwin-wayland
-            sway grim libglib2.0-bin)
+            sway grim libglib2.0-bin
+            libreoffice-calc-nogui libreoffice-writer-nogui)
+        # LibreOffice's Calc and Writer open the exported .xlsx and .docx (office_open); Calc
+        # also makes the spreadsheet fixtures (tools/make_conversion_fixtures.sh) and is the
+        # peer of bench/bench_conversion.
         # The reference readers of bench/corpus_check.py.
         pkgs+=(python3-xlrd python3-pandas python3-odf)
-        # Not installed here, as no test needs it: LibreOffice (libreoffice-calc-nogui) makes
-        # the spreadsheet fixtures (tools/make_conversion_fixtures.sh) and is the peer of
-        # bench/bench_conversion.
     fi
     printf '%s\n' "${pkgs[@]}"
 }

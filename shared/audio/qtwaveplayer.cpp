@@ -20,9 +20,11 @@ qint64 nowMs() {
 
 // Samples handed to the sound server at a time; a close takes effect after at most one of them.
 constexpr int kChunkMs = 20;
-// What the server keeps buffered ahead of the speaker: small, so that a close silences at once,
-// and large enough to ride over a busy moment of the machine.
-constexpr int kBufferMs = 250;
+// What the server keeps buffered ahead of the speaker. About half of it waits in the stream's
+// queue (the rest is the sink's own latency) and must ride over the time a busy machine leaves
+// this thread unscheduled: a quarter of a second ran dry at load 8 on two cores. A close still
+// silences within it, and a clip starts that much after play().
+constexpr int kBufferMs = 500;
 
 }  // namespace
 
@@ -124,6 +126,9 @@ bool QtWavePlayer::play(QString *error) {
         m_samples = m_samples.mid(m_fed + m_inFlight) + m_openSamples;
     else
         m_samples = m_openSamples;
+    // The chunk being written belongs to the samples just cut off; counting it again at the next
+    // clip, while the same write still blocks on a busy machine, would drop a chunk unheard.
+    m_inFlight = 0;
     m_clipOffset = m_samples.size() - m_openSamples.size();
     m_fed = 0;
     m_format = m_openFormat;

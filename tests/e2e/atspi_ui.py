@@ -2,6 +2,7 @@
 nodes, read their texts, click and type with real X input (xdotool), wait for a state, and keep
 the list of failed checks."""
 
+import os
 import subprocess
 import time
 
@@ -16,10 +17,26 @@ def check(condition, what):
         FAILURES.append(what)
 
 
-def wait_for(predicate, what, timeout=20.0):
-    deadline = time.time() + timeout
+# How long a wait may take before it counts as failed. Every wait ends as soon as its condition
+# holds, so a generous limit costs nothing on a quiet machine; on a loaded one (load 8 on two
+# cores) starting a program and its accessibility tree takes many times as long.
+# E2E_TIMEOUT_SCALE multiplies every limit, for slower machines still.
+DEFAULT_TIMEOUT = 90.0
+TIMEOUT_SCALE = max(1.0, float(os.environ.get("E2E_TIMEOUT_SCALE") or 1))
+
+
+def limit(seconds=None):
+    """A wait's limit in seconds: the default or the given one, scaled for the machine."""
+    return (DEFAULT_TIMEOUT if seconds is None else seconds) * TIMEOUT_SCALE
+
+
+def wait_for(predicate, what, timeout=None):
+    """predicate's first true value, asked every 0.1 s; an AssertionError naming what was
+    awaited, how long and the last error seen if it is not true within the limit."""
+    seconds = limit(timeout)
+    started = time.monotonic()
     last_error = None
-    while time.time() < deadline:
+    while True:
         try:
             value = predicate()
         except Exception as e:  # the tree may be changing under us
@@ -27,8 +44,11 @@ def wait_for(predicate, what, timeout=20.0):
             value = None
         if value:
             return value
+        if time.monotonic() - started >= seconds:
+            break
         time.sleep(0.1)
-    raise AssertionError("timed out waiting for %s (last error: %r)" % (what, last_error))
+    raise AssertionError("timed out after %.0f s waiting for %s (last error: %r)"
+                         % (seconds, what, last_error))
 
 
 def find_app(name):

@@ -5,6 +5,7 @@
 # Usage: run_e2e.sh <program folder> <program name> <script>
 # The script is run with /usr/bin/python3 and gets the copied program's path as its argument.
 # E2E_WINDOW_MANAGER=openbox also starts a window manager (close boxes, minimising).
+# E2E_HELPERS lists test helpers to put beside the copied program.
 set -euo pipefail
 bin_dir="$1"
 program="$2"
@@ -14,18 +15,19 @@ work="$(mktemp -d)"
 xvfb_pid=""
 wm_pid=""
 cleanup() {
+    local status=$?
     if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     [ -n "${KEEP_E2E_DIR:-}" ] && cp "$work/xvfb.log" /tmp/e2e-xvfb.log
-    # A desktop portal started on the private bus (a browser or a toolkit may ask for one) mounts
-    # its document store in the runtime folder; it goes with the folder, and a folder that cannot
-    # be removed never turns a run's result into a failure.
+    # A document portal that the private bus started (a browser asks for it) mounts its folder
+    # in the runtime folder and may still hold it while the bus goes away.
     if mountpoint -q "$work/runtime/doc" 2>/dev/null; then
-        fusermount3 -uz "$work/runtime/doc" 2>/dev/null || fusermount -uz "$work/runtime/doc" 2>/dev/null ||
-            umount -l "$work/runtime/doc" 2>/dev/null || true
+        fusermount3 -u -z "$work/runtime/doc" 2>/dev/null || fusermount -u -z "$work/runtime/doc" \
+            2>/dev/null || umount -l "$work/runtime/doc" 2>/dev/null || true
     fi
-    rm -rf "$work" 2>/dev/null || echo "note: $work could not be removed entirely" >&2
-    return 0
+    rm -rf "$work" 2>/dev/null || echo "could not remove the work folder $work" >&2
+    # The result is the script's, not that of tidying up.
+    exit "$status"
 }
 trap cleanup EXIT
 
@@ -33,6 +35,11 @@ cp -r "$bin_dir" "$work/bin"
 # Only the programs and their data files are needed, not the test executables, and nothing a
 # run of the program left in the build folder.
 find "$work/bin" -maxdepth 1 -type f \( -name 'tst_*' -o -name '*.mdb' -o -name '*.mdb.*' \) -delete
+# Test helpers a script starts from beside the program (E2E_HELPERS: files, separated by spaces),
+# for a program folder that does not hold them, such as an installed one.
+for helper in ${E2E_HELPERS:-}; do
+    cp "$helper" "$work/bin/"
+done
 
 # A private X server of its own; parallel tests never share one.
 source "$(dirname "$0")/../xvfb.sh"
@@ -58,7 +65,17 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 if [ "${E2E_WINDOW_MANAGER:-}" = "openbox" ]; then
     openbox --sm-disable >"$work/wm.log" 2>&1 &
     wm_pid=$!
-    sleep 0.5
+    # Windows mapped before the window manager has taken the screen get no frame.
+    waited=0
+    until wmctrl -m >/dev/null 2>&1; do
+        if ! kill -0 "$wm_pid" 2>/dev/null || [ "$waited" -ge 600 ]; then
+            echo "the window manager (openbox) did not take the screen within 60 s:" >&2
+            cat "$work/wm.log" >&2
+            exit 1
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
 fi
 
 # The private session bus stands in for the system bus too: a program under test that asks for a

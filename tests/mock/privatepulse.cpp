@@ -1,6 +1,8 @@
 #include "privatepulse.h"
 
+#include <signal.h>
 #include <sys/prctl.h>
+#include <sys/types.h>
 
 #include <cmath>
 #include <csignal>
@@ -14,6 +16,35 @@ namespace {
 const char kSink[] = "guiheng_test";
 }
 
+QString PrivatePulse::logPath() const {
+    return m_folder + QStringLiteral("/pulse.log");
+}
+
+int PrivatePulse::logLines(const QByteArray &needle) const {
+    QFile log(logPath());
+    if (!log.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    while (!log.atEnd())
+        count += log.readLine().contains(needle) ? 1 : 0;
+    return count;
+}
+
+int PrivatePulse::playbackUnderruns() const {
+    // "Implicit underrun of '<stream>'" or "Explicit underrun of ..."
+    return logLines("underrun of '");
+}
+
+int PrivatePulse::recorderDrops() const {
+    return logLines("Failed to push data into queue");
+}
+
+QString PrivatePulse::trouble() const {
+    return QStringLiteral("playback underruns: %1, recorder overflows: %2")
+        .arg(playbackUnderruns())
+        .arg(recorderDrops());
+}
+
 PrivatePulse::PrivatePulse(const QString &folder) : m_folder(folder) {
     // The server and the recorder end with the test even when the test is ended abruptly (a
     // crash, a sanitizer report), so none outlives it holding the test's output open.
@@ -22,6 +53,7 @@ PrivatePulse::PrivatePulse(const QString &folder) : m_folder(folder) {
 }
 
 PrivatePulse::~PrivatePulse() {
+    resumeServer();  // a stopped server would not act on the SIGTERM
     for (QProcess *p : {&m_parec, &m_pulse}) {
         if (p->state() == QProcess::NotRunning)
             continue;
@@ -57,7 +89,12 @@ bool PrivatePulse::start(QString *error) {
         pulseaudio,
         {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
          QStringLiteral("-n"), QStringLiteral("--disallow-exit"),
-         QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=error"),
+         QStringLiteral("--use-pid-file=no"),
+         // A desktop's sound server runs at real-time priority (rtkit), so a busy machine does
+         // not starve the sink itself; this one asks for the same where it may.
+         QStringLiteral("--high-priority=yes"), QStringLiteral("--realtime=yes"),
+         // Underruns and recorder overflows are only logged at the debug level.
+         QStringLiteral("--log-level=debug"), QStringLiteral("--log-target=file:") + logPath(),
          QStringLiteral("--load=module-null-sink sink_name=%1 rate=%2")
              .arg(QLatin1String(kSink))
              .arg(kRate),
@@ -77,6 +114,16 @@ bool PrivatePulse::start(QString *error) {
     }
     *error = QStringLiteral("the private PulseAudio server did not come up");
     return false;
+}
+
+void PrivatePulse::pauseServer() {
+    if (m_pulse.state() == QProcess::Running)
+        ::kill(pid_t(m_pulse.processId()), SIGSTOP);
+}
+
+void PrivatePulse::resumeServer() {
+    if (m_pulse.state() == QProcess::Running)
+        ::kill(pid_t(m_pulse.processId()), SIGCONT);
 }
 
 bool PrivatePulse::startRecording() {

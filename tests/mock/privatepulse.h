@@ -16,11 +16,23 @@ public:
     // Starts the server and points PULSE_SERVER at it; false with the reason on failure.
     bool start(QString *error);
     bool startRecording();
+    // Stops and resumes the server (SIGSTOP/SIGCONT), as a machine too busy to run it would:
+    // its clients' writes block meanwhile.
+    void pauseServer();
+    void resumeServer();
     QByteArray stopRecording();
+    // What the server saw go wrong since it started: playback streams that ran dry (the player
+    // did not hand samples over in time) and samples the recorder did not take in time.
+    int playbackUnderruns() const;
+    int recorderDrops() const;
+    QString trouble() const;
     // 10 ms windows of a recording whose level is clearly above silence.
     static int loudWindows(const QByteArray &recording);
 
 private:
+    QString logPath() const;
+    int logLines(const QByteArray &needle) const;
+
     QString m_folder;
     QString m_server;
     QString m_recordPath;

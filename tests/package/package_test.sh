@@ -2,7 +2,8 @@
 # Builds the Debian package from the build tree, checks its control data, menu entries and
 # AppStream data, unpacks it into a temporary root and starts each program from there under a
 # private X server: the window shows, its icon comes from the program folder, and the manual that
-# "使用说明" opens is the one in the program folder.
+# "使用说明" opens is the one in the program folder. Then each program does its main work from
+# the package, driven by the end-to-end scripts.
 # Usage: package_test.sh <build folder> <source folder>
 set -uo pipefail
 build="$1"
@@ -65,12 +66,19 @@ programs=()
 for p in Jury Curfew Timing; do
     [ -x "$build/bin/$p" ] && programs+=("$p")
 done
-check "the package holds every program of the build (${programs[*]})" \
-    bash -c 'for p in "$@"; do [ -x "'"$root"'/opt/guiheng/$p" ] || exit 1; done' _ "${programs[@]}"
+# Every executable built from the programs' folders, helpers included (the list is the build's).
+mapfile -t executables <"$build/packaging/program-executables.txt"
+for e in "${executables[@]}"; do
+    check "the package holds $e of the build" [ -x "$root/opt/guiheng/$e" ]
+done
+for p in "${programs[@]}"; do
+    check "$p is among the executables the package takes" grep -qxF "$p" "$build/packaging/program-executables.txt"
+done
 
 # Every data file the programs read beside them, and nothing of the build tree's own menu entries.
 expected="$(cd "$source_dir/data" && find . -type f ! -name '*.desktop' | sort)"
-installed="$(cd "$root/opt/guiheng" && find . -type f | sort | grep -vxF -e ./Jury -e ./Curfew -e ./Timing)"
+installed="$(cd "$root/opt/guiheng" && find . -type f | sort |
+    grep -vxF -f <(printf './%s\n' "${executables[@]}"))"
 check "the program folder holds the clips, icons and manual of data/" [ "$expected" = "$installed" ]
 
 for p in "${programs[@]}"; do
@@ -181,6 +189,41 @@ for p in "${programs[@]}"; do
 done
 check "nothing was written into the program folder" \
     [ "$(cd "$root/opt/guiheng" && find . | sort)" = "$program_files" ]
+kill "$xvfb_pid" 2>/dev/null
+wait "$xvfb_pid" 2>/dev/null
+xvfb_pid=""
+
+# --- each program's main work, from the package ----------------------------------------------
+# The end-to-end scripts drive a copy of the package's program folder under a private X server,
+# session bus and accessibility bus (which also stands in for the system bus, so no power,
+# session or network call reaches this machine).
+e2e_runner="$source_dir/tests/e2e/run_e2e.sh"
+work_from_package() {  # work_from_package <description> <program> <script> [VAR=value...]
+    local what="$1" program="$2" script="$3"
+    shift 3
+    if [ ! -x "$root/opt/guiheng/$program" ]; then
+        return
+    fi
+    if env "$@" bash "$e2e_runner" "$root/opt/guiheng" "$program" "$source_dir/$script" \
+        >"$work/e2e.log" 2>&1; then
+        echo "ok   $what"
+    else
+        echo "FAIL $what"
+        sed 's/^/    /' "$work/e2e.log"
+        failures=$((failures + 1))
+    fi
+}
+work_from_package "Jury creates a review database, takes scores and ranks" Jury \
+    tests/jury/e2e/jury_e2e.py
+for workbook in 评审项目.xls 评审项目.xlsx 评审项目.ods 评审项目.csv; do
+    work_from_package "Jury converts $workbook into a review database" Jury \
+        tests/jury/e2e/jury_conversion_e2e.py \
+        E2E_WORKBOOK="$source_dir/tests/data/conversion/$workbook"
+done
+work_from_package "Curfew stores its settings and starts again with them" Curfew \
+    tests/curfew/e2e/curfew_e2e.py E2E_WINDOW_MANAGER=openbox E2E_HELPERS="$build/bin/titledwindows"
+work_from_package "Timing counts, pauses, resumes and stops a meeting" Timing \
+    tests/timing/e2e_timing.py
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

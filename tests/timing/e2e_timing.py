@@ -1,153 +1,64 @@
 #!/usr/bin/python3
-"""End-to-end run of the meeting timer through the accessibility bus.
-
-Starts its own X server (Xvfb), a private session bus (dbus-run-session) and the AT-SPI bus,
-then the real Timing program, and drives it like a screen reader user: 开始计时, 暂停计时,
-恢复计时, 中止计时 answered 是, checking the displays after each step.
-
-Usage: e2e_timing.py <path of the Timing executable>
-Exit code 77 means the tools are missing (the test is skipped).
-"""
+"""End-to-end run of the meeting timer through the accessibility bus, driven like a screen reader
+user: 开始计时, 暂停计时, 恢复计时, 中止计时 answered 是, checking the displays after each step.
+Run by tests/e2e/run_e2e.sh, which gives it a private X server, session bus and accessibility bus
+and the path of a copy of the program."""
 
 import os
-import random
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import time
 
-SKIP = 77
-BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+import pyatspi
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import atspi_ui as ui  # noqa: E402
+
+TIMING = sys.argv[1]
 
 
-def skip(why):
-    print("SKIP: " + why)
-    sys.exit(SKIP)
+def find(app, role, name=None, pattern=None):
+    """The first node of that role whose name is `name` or matches `pattern`, shown or not (the
+    window starts minimised)."""
+    def match(node):
+        if node.getRole() != role:
+            return False
+        if name is not None and node.name != name:
+            return False
+        return pattern is None or re.fullmatch(pattern, node.name or "") is not None
+    return next(ui.descendants(app, match), None)
 
 
-def check_tools():
-    for tool in ("Xvfb", "dbus-run-session", "dbus-send"):
-        if not shutil.which(tool):
-            skip(tool + " is not installed")
-    if not os.path.exists(BUS_LAUNCHER):
-        skip("at-spi-bus-launcher is not installed")
-    try:
-        import pyatspi  # noqa: F401
-    except ImportError:
-        skip("python3-pyatspi is not installed")
+def button(app, caption=None, pattern=None):
+    return ui.wait_for(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, caption, pattern),
+                       "the button " + (pattern or caption))
 
 
-def start_xvfb():
-    """Xvfb on a free display number away from the low numbers desktops use. The server is ours
-    only when the display's lock file names its process: two tests starting at once may try the
-    same number, and the loser must not take the winner's server for its own."""
-    first = 400 + random.randrange(450)
-    for n in range(first, first + 50):
-        lock = "/tmp/.X%d-lock" % n
-        if os.path.exists(lock) or os.path.exists("/tmp/.X11-unix/X%d" % n):
-            continue
-        xvfb = subprocess.Popen(
-            ["Xvfb", ":%d" % n, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if xvfb.poll() is not None:
-                break
-            try:
-                with open(lock) as f:
-                    owner = f.read().strip()
-            except OSError:
-                owner = ""
-            if owner == str(xvfb.pid) and subprocess.run(
-                    ["xdpyinfo"], env=dict(os.environ, DISPLAY=":%d" % n),
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
-                return xvfb, ":%d" % n
-            time.sleep(0.1)
-        xvfb.kill()
-        xvfb.wait()
-    raise SystemExit("Xvfb did not start")
+def sensitive(node):
+    return node.getState().contains(pyatspi.STATE_SENSITIVE)
 
 
-def bus_has(name):
-    """Whether `name` has an owner on the session bus."""
-    reply = subprocess.run(
-        ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-         "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name],
-        capture_output=True, text=True)
-    return reply.returncode == 0 and "boolean true" in reply.stdout
+def press(app, caption=None, pattern=None):
+    node = button(app, caption, pattern)
+    assert sensitive(node), (caption or pattern) + " is not available"
+    actions = node.queryAction()
+    for i in range(actions.nActions):
+        if actions.getName(i).lower() in ("press", "click", "activate"):
+            actions.doAction(i)
+            return
+    actions.doAction(0)
 
 
-def walk(node, depth=0):
-    if node is None or depth > 40:
-        return
-    yield node
-    try:
-        count = node.childCount
-    except Exception:
-        return
-    for i in range(count):
-        try:
-            child = node.getChildAtIndex(i)
-        except Exception:
-            continue
-        yield from walk(child, depth + 1)
+def display(app, label):
+    """Text of the read-only time display whose caption label is `label`."""
+    return ui.text_of(ui.wait_for(lambda: find(app, pyatspi.ROLE_TEXT, label),
+                                  "the display " + label))
 
 
-def wait_for(what, probe, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
-
-
-class Program:
-    def __init__(self, pyatspi, app):
-        self.pyatspi = pyatspi
-        self.app = app
-
-    def find(self, role, name=None, pattern=None):
-        for node in walk(self.app):
-            try:
-                if node.getRole() != role:
-                    continue
-                if name is not None and node.name != name:
-                    continue
-                if pattern is not None and not re.fullmatch(pattern, node.name or ""):
-                    continue
-                return node
-            except Exception:
-                continue
-        return None
-
-    def button(self, caption, pattern=None):
-        return wait_for("button " + (pattern or caption),
-                        lambda: self.find(self.pyatspi.ROLE_PUSH_BUTTON, caption, pattern))
-
-    def press(self, caption, pattern=None):
-        node = self.button(caption, pattern)
-        assert self.sensitive(node), (caption or pattern) + " is not available"
-        actions = node.queryAction()
-        for i in range(actions.nActions):
-            if actions.getName(i).lower() in ("press", "click", "activate"):
-                actions.doAction(i)
-                return
-        actions.doAction(0)
-
-    def sensitive(self, node):
-        return node.getState().contains(self.pyatspi.STATE_SENSITIVE)
-
-    def display(self, label):
-        """Text of the read-only time display whose caption label is `label`."""
-        node = wait_for("display " + label, lambda: self.find(self.pyatspi.ROLE_TEXT, label))
-        text = node.queryText()
-        return text.getText(0, text.characterCount)
-
-    def label_matching(self, pattern):
-        return self.find(self.pyatspi.ROLE_LABEL, pattern=pattern)
+def label_matching(app, pattern):
+    return find(app, pyatspi.ROLE_LABEL, pattern=pattern)
 
 
 def seconds(hms):
@@ -155,131 +66,84 @@ def seconds(hms):
     return h * 3600 + m * 60 + s
 
 
-def run(timing):
-    xvfb, display = start_xvfb()
-    env = dict(os.environ, DISPLAY=display)
-    launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    program = None
-    log = open(os.path.join(os.environ.get("TMPDIR", "/tmp"), "timing_e2e.%d.log" % os.getpid()),
-               "w+")
-    try:
-        wait_for("the accessibility bus", lambda: bus_has("org.a11y.Bus"), timeout=20)
-        os.environ["DISPLAY"] = display
-        import pyatspi
+def run(app):
+    # Started minimised. There is no notification area on this X server, so the window is not
+    # hidden: it stays reachable, and its caption shows the elapsed time.
+    ui.wait_for(lambda: app.childCount > 0, "the window")
+    ui.wait_for(lambda: label_matching(app, r".+【\d\d:\d\d:\d\d】"), "the first clock tick")
+    if shutil.which("xdotool"):
+        windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
+                                 capture_output=True, text=True).stdout.split()
+        names = [subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
+                                text=True).stdout.strip() for w in windows]
+        assert "00:00:00" in names, "window on screen with the elapsed caption: " + repr(names)
+    assert display(app, "已 用 时 间") == "00:00:00"
+    assert display(app, "剩 余 时 间") == "00:00:00"
+    assert display(app, "暂 停 时 间") == "00:00:00"
+    assert not sensitive(button(app, "中止计时"))
+    assert not sensitive(button(app, "暂停计时"))
 
-        app_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
-                       QT_ACCESSIBILITY="1", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        program = subprocess.Popen([timing], env=app_env, stdout=log, stderr=log)
+    # 开始计时: the counts run, the start time shows.
+    press(app, "开始计时")
+    ui.wait_for(lambda: seconds(display(app, "已 用 时 间")) >= 2, "two seconds elapsed", 30)
+    rest = seconds(display(app, "剩 余 时 间"))
+    elapsed = seconds(display(app, "已 用 时 间"))
+    assert abs(rest + elapsed - 900) <= 1, (rest, elapsed)
+    assert label_matching(app, r"计时开始于：") is not None
+    assert label_matching(app, r"【\d\d:\d\d:\d\d】") is not None
+    assert not sensitive(button(app, "开始计时"))
+    assert sensitive(button(app, "中止计时"))
 
-        def find_app():
-            desktop = pyatspi.Registry.getDesktop(0)
-            for i in range(desktop.childCount):
-                app = desktop.getChildAtIndex(i)
-                if app is not None and app.name == "Timing":
-                    return app
-            return None
+    # 暂停计时: elapsed stands still, the paused time counts.
+    press(app, "暂停计时")
+    button(app, "恢复计时")
+    held = display(app, "已 用 时 间")
+    ui.wait_for(lambda: seconds(display(app, "暂 停 时 间")) >= 2, "two paused seconds", 30)
+    assert display(app, "已 用 时 间") == held, "elapsed moved while paused"
 
-        app = Program(pyatspi, wait_for("the Timing program on the accessibility bus", find_app,
-                                        timeout=90))
+    # 恢复计时: elapsed goes on, the paused time stands still.
+    press(app, "恢复计时")
+    button(app, "暂停计时")
+    paused = display(app, "暂 停 时 间")
+    ui.wait_for(lambda: seconds(display(app, "已 用 时 间")) >= seconds(held) + 2,
+                "elapsed going on", 30)
+    assert display(app, "暂 停 时 间") == paused, "paused time moved while running"
 
-        # Started minimised. There is no notification area on this X server, so the window is
-        # not hidden: it stays reachable, and its caption shows the elapsed time.
-        wait_for("the window", lambda: app.app.childCount > 0)
-        wait_for("the first clock tick", lambda: app.label_matching(r".+【\d\d:\d\d:\d\d】"))
-        if shutil.which("xdotool"):
-            titles = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
-                                    env=env, capture_output=True, text=True).stdout.split()
-            names = [subprocess.run(["xdotool", "getwindowname", w], env=env,
-                                    capture_output=True, text=True).stdout.strip()
-                     for w in titles]
-            assert "00:00:00" in names, "window on screen with the elapsed caption: " + repr(names)
-        assert app.display("已 用 时 间") == "00:00:00"
-        assert app.display("剩 余 时 间") == "00:00:00"
-        assert app.display("暂 停 时 间") == "00:00:00"
-        assert not app.sensitive(app.button("中止计时"))
-        assert not app.sensitive(app.button("暂停计时"))
-
-        # 开始计时: the counts run, the start time shows.
-        app.press("开始计时")
-        wait_for("two seconds elapsed", lambda: seconds(app.display("已 用 时 间")) >= 2, 6)
-        rest = seconds(app.display("剩 余 时 间"))
-        elapsed = seconds(app.display("已 用 时 间"))
-        assert abs(rest + elapsed - 900) <= 1, (rest, elapsed)
-        assert app.label_matching(r"计时开始于：") is not None
-        assert app.label_matching(r"【\d\d:\d\d:\d\d】") is not None
-        assert not app.sensitive(app.button("开始计时"))
-        assert app.sensitive(app.button("中止计时"))
-
-        # 暂停计时: elapsed stands still, the paused time counts.
-        app.press("暂停计时")
-        app.button("恢复计时")
-        held = app.display("已 用 时 间")
-        wait_for("two paused seconds", lambda: seconds(app.display("暂 停 时 间")) >= 2, 6)
-        assert app.display("已 用 时 间") == held, "elapsed moved while paused"
-
-        # 恢复计时: elapsed goes on, the paused time stands still.
-        app.press("恢复计时")
-        app.button("暂停计时")
-        paused = app.display("暂 停 时 间")
-        wait_for("elapsed going on",
-                 lambda: seconds(app.display("已 用 时 间")) >= seconds(held) + 2, 6)
-        assert app.display("暂 停 时 间") == paused, "paused time moved while running"
-
-        # 中止计时 answered 是: back to the start, the result stays on view.
-        app.press("中止计时")
-        question = wait_for("the question", lambda: app.find(pyatspi.ROLE_LABEL,
-                                                               "您确实要中止计时吗？"))
-        assert question is not None
-        # Qt's standard button reads 是 (with its access key, "是(Y)").
-        app.press(None, r"是(\(Y\))?")
-        wait_for("the start command", lambda: app.sensitive(app.button("开始计时")), 6)
-        assert not app.sensitive(app.button("中止计时"))
-        assert not app.sensitive(app.find(pyatspi.ROLE_PUSH_BUTTON, "暂停计时"))
-        assert app.label_matching(r"【\d\d:\d\d:\d\d】") is None, "start time not emptied"
-        result = app.display("已 用 时 间")
-        time.sleep(2.2)
-        assert app.display("已 用 时 间") == result, "elapsed moved after the stop"
-        assert seconds(result) >= seconds(held) + 2
-        print("PASS: start, pause, resume and stop through the accessibility bus; "
-              "elapsed at stop " + result)
-        return 0
-    except BaseException:
-        if program is not None and program.poll() is not None:
-            print("Timing ended with code %d" % program.returncode)
-        log.flush()
-        log.seek(0)
-        print("Timing's output:\n" + log.read())
-        raise
-    finally:
-        for proc in (program, launcher):
-            if proc is not None and proc.poll() is None:
-                proc.send_signal(signal.SIGTERM)
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-        xvfb.terminate()
-        try:
-            xvfb.wait(5)
-        except subprocess.TimeoutExpired:
-            xvfb.kill()
-        log.close()
-        os.unlink(log.name)
+    # 中止计时 answered 是: back to the start, the result stays on view.
+    press(app, "中止计时")
+    ui.wait_for(lambda: find(app, pyatspi.ROLE_LABEL, "您确实要中止计时吗？"), "the question")
+    # Qt's standard button reads 是 (with its access key, "是(Y)").
+    press(app, None, r"是(\(Y\))?")
+    ui.wait_for(lambda: sensitive(button(app, "开始计时")), "the start command", 30)
+    assert not sensitive(button(app, "中止计时"))
+    assert not sensitive(find(app, pyatspi.ROLE_PUSH_BUTTON, "暂停计时"))
+    assert label_matching(app, r"【\d\d:\d\d:\d\d】") is None, "start time not emptied"
+    result = display(app, "已 用 时 间")
+    # The count must stand still: two clock ticks later it still reads the same.
+    time.sleep(2.2)
+    assert display(app, "已 用 时 间") == result, "elapsed moved after the stop"
+    assert seconds(result) >= seconds(held) + 2
+    print("PASS: start, pause, resume and stop through the accessibility bus; "
+          "elapsed at stop " + result)
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    timing = os.path.abspath(sys.argv[1])
-    check_tools()
-    if os.environ.get("TIMING_E2E_INNER") != "1":
-        # Run again inside a private session bus, which the accessibility bus joins.
-        env = dict(os.environ, TIMING_E2E_INNER="1")
-        return subprocess.call(["dbus-run-session", "--", sys.executable, __file__, timing],
-                               env=env)
-    return run(timing)
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+               QT_ACCESSIBILITY="1", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    program = subprocess.Popen([TIMING], cwd=os.path.dirname(TIMING), env=env)
+    try:
+        run(ui.wait_for(lambda: ui.find_app("Timing"), "Timing on the accessibility bus"))
+    finally:
+        if program.poll() is None:
+            program.terminate()
+            try:
+                program.wait(ui.limit(10))
+            except subprocess.TimeoutExpired:
+                program.kill()
+                program.wait()
+        elif program.returncode != 0:
+            print("Timing ended with code %d" % program.returncode)
+    return 0
 
 
 if __name__ == "__main__":

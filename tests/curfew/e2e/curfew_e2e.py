@@ -27,7 +27,7 @@ TITLE = "晷衡定时任务系统 5.1"
 WELCOME = "欢迎您使用本系统"
 
 
-def wait_for(predicate, what, timeout=45.0):
+def wait_for(predicate, what, timeout=None):
     return ui.wait_for(predicate, what, timeout)
 
 
@@ -102,9 +102,18 @@ def leave(app, proc):
     the pointer, whose last item "退出系统" ends the program (chosen from the keyboard: the
     pop-up menu is not on the accessibility bus)."""
     subprocess.run(["wmctrl", "-c", TITLE], check=False)
-    time.sleep(1.0)
+
+    def menu_up():
+        # The window gone from view and another of the program's (the menu) shown in its place.
+        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)],
+                               capture_output=True, text=True).stdout.split()
+        names = [subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
+                                text=True).stdout.strip() for w in shown]
+        return shown and TITLE not in names
+    wait_for(menu_up, "the icon's menu in place of the closed window")
+    time.sleep(1.0)  # the menu takes keys once it has grabbed the keyboard
     subprocess.run(["xdotool", "key", "Up", "Return"], check=True)
-    proc.wait(timeout=45)
+    proc.wait(timeout=ui.limit())
     check(proc.returncode == 0, "退出系统 ends the program")
 
 
@@ -140,7 +149,7 @@ def real_time_control(app):
         click(disable[2])
         wait_for(lambda: disable[2].getState().contains(pyatspi.STATE_CHECKED), "禁用 to be on")
         started = time.time()
-        helper.wait(timeout=10)
+        helper.wait(timeout=ui.limit(30))
         check(time.time() - started < 4,
               "with 禁用 the window titled Windows 任务管理器 is closed at the next ticks")
     finally:
@@ -178,7 +187,7 @@ def first_start():
         first = wait_for(lambda: clock_texts(app)[1], "the clock")
         date, _ = clock_texts(app)
         check(date == time.strftime("%Y-%m-%d"), "the clock shows today's date")
-        wait_for(lambda: clock_texts(app)[1] != first, "the clock to move on", timeout=10)
+        wait_for(lambda: clock_texts(app)[1] != first, "the clock to move on", timeout=30)
         check(True, "the clock runs")
 
         click(wait_for(lambda: find(app, "刻点报时", pyatspi.ROLE_CHECK_BOX), "刻点报时"))

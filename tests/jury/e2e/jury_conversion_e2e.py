@@ -19,8 +19,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from jury_e2e import FAILURES, check, click, find, find_app, wait_for, window_text  # noqa: E402
 
 JURY = sys.argv[1]
-SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data",
-                      "conversion", "评审项目.xls")
+# E2E_WORKBOOK names another workbook of the same rows (.xlsx, .ods, .csv) to convert instead.
+SOURCE = os.environ.get("E2E_WORKBOOK") or os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "conversion", "评审项目.xls")
 CONVERT_OPTION = "打开Excel评审项目文件（*.xls），并转换为评审项目数据库（*.mdb）"
 
 
@@ -34,7 +35,8 @@ def main():
     if os.environ.get("E2E_SCREENSHOT") and shutil.which("openbox"):
         manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
-        time.sleep(1)
+        wait_for(lambda: subprocess.run(["wmctrl", "-m"], capture_output=True).returncode == 0,
+                 "the window manager to take the screen")
     proc = subprocess.Popen([JURY], cwd=folder, env=env)
     try:
         run(folder)
@@ -64,7 +66,8 @@ def run(folder):
     click(find(app, "确 定", pyatspi.ROLE_PUSH_BUTTON))
 
     # The conversion window lists the workbook; a click opens it and lists its columns.
-    source = wait_for(lambda: list_item(app, "评审项目.xls"), "the workbook in the file list")
+    source = wait_for(lambda: list_item(app, os.path.basename(SOURCE)),
+                      "the workbook in the file list")
     time.sleep(0.3)
     click(source)
     column = wait_for(lambda: list_item(app, "项目名称 【字符型：255】"), "the column list")

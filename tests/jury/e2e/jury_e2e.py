@@ -148,7 +148,7 @@ def run(proc):
           "exit question asked")
     click(yes)
     try:
-        code = proc.wait(timeout=15)
+        code = proc.wait(timeout=ui.limit(30))
     except subprocess.TimeoutExpired:
         code = None
     check(code == 0, "program ended with status 0 after Yes (status %r)" % code)

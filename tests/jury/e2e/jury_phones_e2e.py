@@ -95,8 +95,8 @@ def start_browser(profile):
         "mobileEmulation", {"deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 2.0}})
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver", log_path=os.devnull),
                               options=options)
-    driver.set_page_load_timeout(20)
-    driver.set_script_timeout(30)
+    driver.set_page_load_timeout(60)
+    driver.set_script_timeout(60)
     return driver
 
 
@@ -225,7 +225,8 @@ def main():
         # Photographs show the windows with their title bars.
         manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
-        time.sleep(1)
+        wait_for(lambda: subprocess.run(["wmctrl", "-m"], capture_output=True).returncode == 0,
+                 "the window manager to take the screen")
     proc = subprocess.Popen([JURY], cwd=os.path.dirname(JURY), env=env)
     driver = None
     try:

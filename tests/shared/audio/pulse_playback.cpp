@@ -20,6 +20,7 @@ private slots:
     void commonLayoutsSound();
     void clipsBackToBack_data();
     void clipsBackToBack();
+    void clipsQueuedWhileTheServerStalls();
 
 private:
     static constexpr int kRate = PrivatePulse::kRate;
@@ -95,14 +96,18 @@ void PulsePlayback::timingSecondClipCutsTheFirst() {
     timing.PlayWave(first);
     QVERIFY(wall.elapsed() < 500);  // returns once playback has begun
     QTest::qWait(500);
+    // On a busy machine the wait may last longer; the first clip sounds until the second comes.
+    const qint64 firstMs = wall.elapsed();
     timing.PlayWave(second);
     QTest::qWait(1500);
     const QByteArray recording = stopRecording();
 
     // About 0.5 s of the first clip and the whole second one: far less than the first's 3 s.
     const int loud = loudWindows(recording);
-    qInfo("10 ms windows with sound: %d", loud);
-    QVERIFY2(loud >= 70 && loud <= 130, qPrintable(QString::number(loud)));
+    qInfo("10 ms windows with sound: %d, the first clip played for %lld ms", loud, firstMs);
+    QVERIFY2(
+        loud >= 70 && loud <= qMin<qint64>(firstMs, 2000) / 10 + 40 + 30,
+        qPrintable(QStringLiteral("%1 windows, first clip played %2 ms").arg(loud).arg(firstMs)));
     QVERIFY(boxes.shown.isEmpty());
 }
 
@@ -230,10 +235,55 @@ void PulsePlayback::clipsBackToBack() {
     int shortest = kToneMs;
     for (int length : bursts)
         shortest = qMin(shortest, length);
-    qInfo("%lld bursts, shortest %d ms", qlonglong(bursts.size()), shortest);
-    QCOMPARE(bursts.size(), kClips);
+    // What the server saw says which side lost sound, should any be lost.
+    const QString what = QStringLiteral("%1 bursts, shortest %2 ms; %3")
+                             .arg(bursts.size())
+                             .arg(shortest)
+                             .arg(m_pulse.trouble());
+    qInfo("%s", qPrintable(what));
+    QVERIFY2(bursts.size() == kClips, qPrintable(what));
     // Each clip was heard to its end (1 ms windows at the edges may fall below the level).
-    QVERIFY2(shortest >= kToneMs - 2, qPrintable(QString::number(shortest)));
+    QVERIFY2(shortest >= kToneMs - 2, qPrintable(what));
+}
+
+void PulsePlayback::clipsQueuedWhileTheServerStalls() {
+    // On a busy machine the sound server may not take samples for a while, and the program
+    // queues clips meanwhile. Every queued clip must still sound whole. The clip is 50 bursts
+    // of 20 ms tone and 10 ms silence, so a lost stretch shows as a short or missing burst.
+    constexpr int kBursts = 50;
+    constexpr int kToneMs = 20;
+    QByteArray burst = toneSamples16(kRate, kToneMs, 1000);
+    burst.append(QByteArray(kRate / 100 * 2, '\0'));
+    const QString clip = m_dir.filePath("bursts.wav");
+    QVERIFY(writeFileBytes(clip, makeWaveBytes(kRate, 1, 16, burst.repeated(kBursts))));
+
+    QtWavePlayer player;
+    QString error;
+    QVERIFY2(player.open(clip, &error), qPrintable(error));
+    startRecording();
+    QVERIFY2(player.play(&error), qPrintable(error));
+    // Not a wait for a result: the clip is well under way (and still being handed over, as it
+    // is far longer than the stream's buffer) when the server stops.
+    QTest::qWait(200);
+    m_pulse.pauseServer();
+    QTest::qWait(200);
+    QVERIFY2(player.play(&error), qPrintable(error));
+    QVERIFY2(player.play(&error), qPrintable(error));
+    m_pulse.resumeServer();
+    QTRY_VERIFY2_WITH_TIMEOUT(!player.isPlaying(), "the three clips to be heard to their end",
+                              30000);
+
+    const QList<int> bursts = soundBursts(stopRecording());
+    const auto [shortest, longest] = std::minmax_element(bursts.begin(), bursts.end());
+    QVERIFY(!bursts.isEmpty());
+    const QString what = QStringLiteral("%1 bursts, %2 to %3 ms; %4")
+                             .arg(bursts.size())
+                             .arg(*shortest)
+                             .arg(*longest)
+                             .arg(m_pulse.trouble());
+    qInfo("%s", qPrintable(what));
+    QVERIFY2(bursts.size() == 3 * kBursts, qPrintable(what));
+    QVERIFY2(*shortest >= kToneMs - 2 && *longest <= kToneMs + 2, qPrintable(what));
 }
 
 QTEST_MAIN(PulsePlayback)
