@@ -87,9 +87,11 @@ ActionOutcome LinuxPowerSession::lock() {
     }
 
     // logind only signals the session's locker and answers whether or not one listens; the
-    // locker shows that it locked by setting the session's LockedHint.
+    // locker shows that it locked by setting the session's LockedHint. The request is sent even
+    // where the session cannot be looked up (a locker may still listen), but then it cannot be
+    // confirmed and the next road is tried.
     const QString session = ownSessionPath();
-    if (!session.isEmpty() && callLogind(QStringLiteral("LockSession"), {ownSessionId()}).ok) {
+    if (callLogind(QStringLiteral("LockSession"), {ownSessionId()}).ok && !session.isEmpty()) {
         const QDeadlineTimer deadline(kLockerAnswerMs);
         for (;;) {
             if (sessionLocked(session))
