@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QTime>
 #include <QXmlStreamReader>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "jury/conversion/plainxmlscanner.h"
 #include "jury/conversion/workbookreaders.h"
@@ -74,53 +77,92 @@ QVariant durationTime(const QString &text) {
 }
 
 // The attributes of a table cell that decide its value.
+// Only the value attribute that the type reads is filled in (see valueAttribute()).
 struct CellAttributes {
-    QString type;  // office:value-type, or calcext:value-type without it
-    QString calcType;
+    std::string type;  // office:value-type, or calcext:value-type without it (UTF-8)
+    std::string calcType;
     QString value, dateValue, timeValue, booleanValue, stringValue;
     bool formula = false;
 };
 
-// The value of a table cell from its attributes and the text of its paragraphs.
-QVariant cellValue(const CellAttributes &a, const QString &text) {
+bool isNumberType(const std::string &type) {
+    return type == "float" || type == "percentage" || type == "currency";
+}
+
+// The attribute that holds a cell's value for its type; null when the type has none.
+const char *valueAttribute(const std::string &type) {
+    if (isNumberType(type))
+        return "office:value";
+    if (type == "date")
+        return "office:date-value";
+    if (type == "time")
+        return "office:time-value";
+    if (type == "boolean")
+        return "office:boolean-value";
+    if (type == "string")
+        return "office:string-value";
+    return nullptr;
+}
+
+QString *valueField(CellAttributes &a) {
+    if (isNumberType(a.type))
+        return &a.value;
+    if (a.type == "date")
+        return &a.dateValue;
+    if (a.type == "time")
+        return &a.timeValue;
+    if (a.type == "boolean")
+        return &a.booleanValue;
+    if (a.type == "string")
+        return &a.stringValue;
+    return nullptr;
+}
+
+// The value of a table cell from its attributes and the text of its paragraphs, which textOf()
+// gives as a QString (made only when the value needs it).
+template <typename TextOf>
+QVariant cellValue(const CellAttributes &a, const TextOf &textOf) {
+    const auto textOrEmpty = [&] {
+        const QString text = textOf();
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    };
     // Error values (#DIV/0! and the like) read as empty cells: marked as errors, or formulas that
     // show an error (some programs store a placeholder 0 beside it).
-    if (a.calcType == QLatin1String("error") || (a.formula && isErrorText(text)))
+    if (a.calcType == "error" || (a.formula && isErrorText(textOf())))
         return QVariant();
-    const QString &type = a.type;
-    if (type == QLatin1String("float") || type == QLatin1String("percentage") ||
-        type == QLatin1String("currency")) {
+    const std::string &type = a.type;
+    if (isNumberType(type)) {
         bool ok = false;
         const double number = a.value.toDouble(&ok);
-        return ok ? QVariant(number) : (text.isEmpty() ? QVariant() : QVariant(text));
+        return ok ? QVariant(number) : textOrEmpty();
     }
-    if (type == QLatin1String("date")) {
+    if (type == "date") {
         const QDateTime stamp = QDateTime::fromString(a.dateValue, Qt::ISODate);
         if (stamp.isValid())
             return stamp.time() == QTime(0, 0) ? QVariant(stamp.date()) : QVariant(stamp);
         const QDate date = QDate::fromString(a.dateValue, Qt::ISODate);
         if (date.isValid())
             return date;
-        return text.isEmpty() ? QVariant() : QVariant(text);
+        return textOrEmpty();
     }
-    if (type == QLatin1String("time")) {
+    if (type == "time") {
         const QVariant time = durationTime(a.timeValue);
-        return time.isNull() && !text.isEmpty() ? QVariant(text) : time;
+        return time.isNull() ? textOrEmpty() : time;
     }
-    if (type == QLatin1String("boolean"))
+    if (type == "boolean")
         return a.booleanValue == QLatin1String("true") || a.booleanValue == QLatin1String("1");
-    if (type == QLatin1String("string") && !a.stringValue.isEmpty())
+    if (type == "string" && !a.stringValue.isEmpty())
         return a.stringValue;
-    return text.isEmpty() ? QVariant() : QVariant(text);
+    return textOrEmpty();
 }
 
 // The value of a table cell; the reader stands on its start element and ends on its end.
 QVariant readCell(QXmlStreamReader &reader) {
     const QXmlStreamAttributes x = reader.attributes();
     CellAttributes a;
-    a.type = x.value(QLatin1String("office:value-type")).toString();
-    a.calcType = x.value(QLatin1String("calcext:value-type")).toString();
-    if (a.type.isEmpty())
+    a.type = x.value(QLatin1String("office:value-type")).toUtf8().toStdString();
+    a.calcType = x.value(QLatin1String("calcext:value-type")).toUtf8().toStdString();
+    if (a.type.empty())
         a.type = a.calcType;
     a.value = x.value(QLatin1String("office:value")).toString();
     a.dateValue = x.value(QLatin1String("office:date-value")).toString();
@@ -147,13 +189,15 @@ QVariant readCell(QXmlStreamReader &reader) {
             --depth;
         }
     }
-    return cellValue(a, text);
+    return cellValue(a, [&] { return text; });
 }
 
 // A row's filled cells (column, value), repeated rowRepeat times from row on.
-bool storeRow(SheetBuilder &builder, qint64 row, qint64 rowRepeat,
-              const QVector<QPair<qint64, QVariant>> &cells, QString *error) {
-    if (cells.isEmpty())
+using RowCells = std::vector<std::pair<qint64, QVariant>>;
+
+bool storeRow(SheetBuilder &builder, qint64 row, qint64 rowRepeat, const RowCells &cells,
+              QString *error) {
+    if (cells.empty())
         return true;
     for (qint64 r = row; r < row + rowRepeat; ++r) {
         for (const auto &cell : cells) {
@@ -217,19 +261,21 @@ bool plainParagraph(PlainXmlScanner &xml, std::string *text) {
 }
 
 // The value of the cell whose start element the scanner stands on; false when not plain.
-bool plainCell(PlainXmlScanner &xml, QVariant *value) {
+bool plainCell(PlainXmlScanner &xml, std::string *textBuffer, QVariant *value) {
     CellAttributes a;
-    a.type = plainAttribute(xml, "office:value-type");
-    a.calcType = plainAttribute(xml, "calcext:value-type");
-    if (a.type.isEmpty())
+    const auto assign = [](std::string *out, QByteArrayView view) {
+        out->assign(view.data(), size_t(view.size()));
+    };
+    assign(&a.type, xml.attribute(QLatin1StringView("office:value-type")));
+    assign(&a.calcType, xml.attribute(QLatin1StringView("calcext:value-type")));
+    if (a.type.empty())
         a.type = a.calcType;
-    a.value = plainAttribute(xml, "office:value");
-    a.dateValue = plainAttribute(xml, "office:date-value");
-    a.timeValue = plainAttribute(xml, "office:time-value");
-    a.booleanValue = plainAttribute(xml, "office:boolean-value");
-    a.stringValue = plainAttribute(xml, "office:string-value");
+    // Only the value attribute of the cell's type is read (the others decide nothing).
+    if (const char *name = valueAttribute(a.type))
+        *valueField(a) = plainAttribute(xml, name);
     a.formula = !xml.attribute(QLatin1StringView("table:formula")).isEmpty();
-    std::string text;
+    std::string &text = *textBuffer;
+    text.clear();
     bool firstParagraph = true;
     for (int depth = 1; depth > 0;) {
         switch (xml.next()) {
@@ -253,12 +299,15 @@ bool plainCell(PlainXmlScanner &xml, QVariant *value) {
                 return false;
         }
     }
-    *value = cellValue(a, QString::fromUtf8(text.data(), qsizetype(text.size())));
+    *value = cellValue(a, [&] { return QString::fromUtf8(text.data(), qsizetype(text.size())); });
     return true;
 }
 
 Plain plainTable(PlainXmlScanner &xml, SheetBuilder &builder, QString *error) {
     qint64 row = 0;
+    // Kept from row to row and cell to cell, so that their memory is reused.
+    RowCells cells;
+    std::string text;
     for (int depth = 1; depth > 0;) {
         const PlainXmlScanner::Token token = xml.next();
         if (token == PlainXmlScanner::EndElement) {
@@ -273,7 +322,7 @@ Plain plainTable(PlainXmlScanner &xml, SheetBuilder &builder, QString *error) {
         if (name == QLatin1StringView("table-row")) {
             const qint64 rowRepeat =
                 plainRepeat(xml.attribute(QLatin1StringView("table:number-rows-repeated")));
-            QVector<QPair<qint64, QVariant>> cells;
+            cells.clear();
             qint64 column = 0;
             for (bool inRow = true; inRow;) {
                 const PlainXmlScanner::Token t = xml.next();
@@ -294,12 +343,12 @@ Plain plainTable(PlainXmlScanner &xml, SheetBuilder &builder, QString *error) {
                 const qint64 columnRepeat =
                     plainRepeat(xml.attribute(QLatin1StringView("table:number-columns-repeated")));
                 QVariant value;
-                if (!plainCell(xml, &value))
+                if (!plainCell(xml, &text, &value))
                     return Plain::NotPlain;
                 // A cell hidden under a merged cell reads as empty, as in the worksheet's view.
                 if (!covered && !value.isNull()) {
                     for (qint64 c = column; c < column + columnRepeat && c < MaxColumns; ++c)
-                        cells.append({c, value});
+                        cells.emplace_back(c, value);
                 }
                 column += columnRepeat;
             }
@@ -359,7 +408,7 @@ bool readTable(QXmlStreamReader &reader, SheetBuilder &builder, QString *error) 
         if (name == QLatin1String("table-row")) {
             const qint64 rowRepeat =
                 repeatCount(reader.attributes(), QLatin1String("table:number-rows-repeated"));
-            QVector<QPair<qint64, QVariant>> cells;
+            RowCells cells;
             qint64 column = 0;
             while (!reader.atEnd()) {
                 reader.readNext();
@@ -380,7 +429,7 @@ bool readTable(QXmlStreamReader &reader, SheetBuilder &builder, QString *error) 
                     value = QVariant();
                 if (!value.isNull()) {
                     for (qint64 c = column; c < column + columnRepeat && c < MaxColumns; ++c)
-                        cells.append({c, value});
+                        cells.emplace_back(c, value);
                 }
                 column += columnRepeat;
             }
