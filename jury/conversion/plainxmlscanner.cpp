@@ -8,12 +8,33 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Byte classes of the names the scanner takes (ASCII only), looked up once per byte.
+enum : unsigned char { NameStart = 1, NameChar = 2 };
+
+struct NameClasses {
+    unsigned char of[256] = {};
+    constexpr NameClasses() {
+        for (int c = 0; c < 256; ++c) {
+            const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+            const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
+            of[c] = start ? (NameStart | NameChar) : other ? NameChar : 0;
+        }
+    }
+};
+constexpr NameClasses nameClasses;
+
 bool isNameStart(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return nameClasses.of[static_cast<unsigned char>(c)] & NameStart;
 }
 
 bool isNameChar(char c) {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return nameClasses.of[static_cast<unsigned char>(c)] & NameChar;
+}
+
+// Byte equality without a call out of line (names and prefixes are a few bytes long).
+bool sameBytes(QByteArrayView a, QByteArrayView b) {
+    return a.size() == b.size() &&
+           (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
 }
 
 // Length of the UTF-8 sequence at p (a byte from 0x80) when it encodes a character that XML
@@ -176,13 +197,15 @@ bool PlainXmlScanner::readName(Name *name) {
     if (m_pos >= m_size || !isNameStart(m_data[m_pos]))
         return false;
     name->colon = -1;
-    while (m_pos < m_size && (isNameChar(m_data[m_pos]) || m_data[m_pos] == ':')) {
-        if (m_data[m_pos] == ':') {
-            // One colon between a prefix and a local name.
-            if (name->colon >= 0 || m_pos + 1 >= m_size || !isNameStart(m_data[m_pos + 1]))
-                return false;
-            name->colon = m_pos - start;
-        }
+    for (;;) {
+        while (m_pos < m_size && isNameChar(m_data[m_pos]))
+            ++m_pos;
+        if (m_pos >= m_size || m_data[m_pos] != ':')
+            break;
+        // One colon between a prefix and a local name.
+        if (name->colon >= 0 || m_pos + 1 >= m_size || !isNameStart(m_data[m_pos + 1]))
+            return false;
+        name->colon = m_pos - start;
         ++m_pos;
     }
     if (m_pos < m_size && static_cast<unsigned char>(m_data[m_pos]) >= 0x80)
@@ -192,10 +215,10 @@ bool PlainXmlScanner::readName(Name *name) {
 }
 
 QByteArrayView PlainXmlScanner::namespaceOf(QByteArrayView prefix) const {
-    if (prefix == "xml")
+    if (sameBytes(prefix, "xml"))
         return QByteArrayView("http://www.w3.org/XML/1998/namespace");
     for (size_t i = m_prefixes.size(); i-- > 0;) {
-        if (m_prefixes[i] == prefix)
+        if (sameBytes(m_prefixes[i], prefix))
             return m_uris[i];
     }
     return QByteArrayView();
@@ -204,8 +227,8 @@ QByteArrayView PlainXmlScanner::namespaceOf(QByteArrayView prefix) const {
 bool PlainXmlScanner::isDeclared(QByteArrayView prefix) const {
     if (prefix.isEmpty())
         return true;
-    for (const QByteArrayView &declared : m_prefixes) {
-        if (declared == prefix)
+    for (size_t i = m_prefixes.size(); i-- > 0;) {
+        if (sameBytes(m_prefixes[i], prefix))
             return true;
     }
     return false;
@@ -270,10 +293,10 @@ PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
         ++m_pos;
         // Namespace declarations: only plain prefixes bound to a name.
         const QByteArrayView prefix = attribute.name.prefix();
-        if (prefix == "xmlns") {
+        if (sameBytes(prefix, "xmlns")) {
             const QByteArrayView declared = attribute.name.local();
-            if (declared == "xml" || declared == "xmlns" || attribute.rawValue.isEmpty() ||
-                attribute.hasEntity)
+            if (sameBytes(declared, "xml") || sameBytes(declared, "xmlns") ||
+                attribute.rawValue.isEmpty() || attribute.hasEntity)
                 return fail();
             m_prefixes.push_back(declared);
             m_uris.push_back(attribute.rawValue);
@@ -294,9 +317,9 @@ PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
         const Name &a = m_attributes[i].name;
         for (size_t j = 0; j < i; ++j) {
             const Name &b = m_attributes[j].name;
-            if (a.local() != b.local())
+            if (!sameBytes(a.local(), b.local()))
                 continue;
-            if (a.prefix() == b.prefix())
+            if (sameBytes(a.prefix(), b.prefix()))
                 return fail();
             if (!a.prefix().isEmpty() && !b.prefix().isEmpty()) {
                 const QByteArrayView uriA = namespaceOf(a.prefix());
@@ -306,11 +329,12 @@ PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
         }
     }
     // Prefixes must be declared, here or on an enclosing element; xml: is always declared.
-    if (!isDeclared(name.prefix()) || name.prefix() == "xml" || name.prefix() == "xmlns")
+    if (!isDeclared(name.prefix()) || sameBytes(name.prefix(), "xml") ||
+        sameBytes(name.prefix(), "xmlns"))
         return fail();
     for (const Attribute &attribute : m_attributes) {
         const QByteArrayView prefix = attribute.name.prefix();
-        if (prefix != "xmlns" && prefix != "xml" && !isDeclared(prefix))
+        if (!sameBytes(prefix, "xmlns") && !sameBytes(prefix, "xml") && !isDeclared(prefix))
             return fail();
     }
     m_open.push_back({name, declarationsBefore});
@@ -326,7 +350,7 @@ PlainXmlScanner::Token PlainXmlScanner::readEndTag() {
         return fail();
     skipSpace();
     if (m_pos >= m_size || m_data[m_pos] != '>' || m_open.empty() ||
-        m_open.back().name.text != name.text)
+        !sameBytes(m_open.back().name.text, name.text))
         return fail();
     ++m_pos;
     m_localName = QLatin1StringView(name.local());
@@ -451,7 +475,8 @@ bool PlainXmlScanner::decodeValue(QByteArrayView raw, std::string *out) const {
 
 QByteArrayView PlainXmlScanner::attribute(QLatin1StringView qualifiedName) {
     for (const Attribute &attribute : m_attributes) {
-        if (attribute.name.text == QByteArrayView(qualifiedName.data(), qualifiedName.size())) {
+        if (sameBytes(attribute.name.text,
+                      QByteArrayView(qualifiedName.data(), qualifiedName.size()))) {
             if (!attribute.hasEntity)
                 return attribute.rawValue;
             decodeValue(attribute.rawValue, &m_value);  // checked when the tag was read
