@@ -6,6 +6,7 @@
 #include <QTime>
 #include <QXmlStreamReader>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -77,46 +78,49 @@ QVariant durationTime(const QString &text) {
 }
 
 // The attributes of a table cell that decide its value.
-// Only the value attribute that the type reads is filled in (see valueAttribute()).
-struct CellAttributes {
-    std::string type;  // office:value-type, or calcext:value-type without it (UTF-8)
-    std::string calcType;
-    QString value, dateValue, timeValue, booleanValue, stringValue;
-    bool formula = false;
-};
+// A cell's value type (office:value-type, or calcext:value-type without it).
+enum class ValueType { Number, Date, Time, Boolean, String, Other };
 
-bool isNumberType(const std::string &type) {
-    return type == "float" || type == "percentage" || type == "currency";
+ValueType valueType(std::string_view type) {
+    if (type == "float" || type == "percentage" || type == "currency")
+        return ValueType::Number;
+    if (type == "string")
+        return ValueType::String;
+    if (type == "date")
+        return ValueType::Date;
+    if (type == "time")
+        return ValueType::Time;
+    if (type == "boolean")
+        return ValueType::Boolean;
+    return ValueType::Other;
 }
 
 // The attribute that holds a cell's value for its type; null when the type has none.
-const char *valueAttribute(const std::string &type) {
-    if (isNumberType(type))
-        return "office:value";
-    if (type == "date")
-        return "office:date-value";
-    if (type == "time")
-        return "office:time-value";
-    if (type == "boolean")
-        return "office:boolean-value";
-    if (type == "string")
-        return "office:string-value";
+const char *valueAttribute(ValueType type) {
+    switch (type) {
+        case ValueType::Number:
+            return "office:value";
+        case ValueType::Date:
+            return "office:date-value";
+        case ValueType::Time:
+            return "office:time-value";
+        case ValueType::Boolean:
+            return "office:boolean-value";
+        case ValueType::String:
+            return "office:string-value";
+        case ValueType::Other:
+            break;
+    }
     return nullptr;
 }
 
-QString *valueField(CellAttributes &a) {
-    if (isNumberType(a.type))
-        return &a.value;
-    if (a.type == "date")
-        return &a.dateValue;
-    if (a.type == "time")
-        return &a.timeValue;
-    if (a.type == "boolean")
-        return &a.booleanValue;
-    if (a.type == "string")
-        return &a.stringValue;
-    return nullptr;
-}
+// The value attribute of the cell's type; the reader fills in only this one.
+struct CellAttributes {
+    ValueType type = ValueType::Other;
+    bool error = false;  // calcext:value-type is "error"
+    bool formula = false;
+    QString value;
+};
 
 // The value of a table cell from its attributes and the text of its paragraphs, which textOf()
 // gives as a QString (made only when the value needs it).
@@ -128,31 +132,36 @@ QVariant cellValue(const CellAttributes &a, const TextOf &textOf) {
     };
     // Error values (#DIV/0! and the like) read as empty cells: marked as errors, or formulas that
     // show an error (some programs store a placeholder 0 beside it).
-    if (a.calcType == "error" || (a.formula && isErrorText(textOf())))
+    if (a.error || (a.formula && isErrorText(textOf())))
         return QVariant();
-    const std::string &type = a.type;
-    if (isNumberType(type)) {
-        bool ok = false;
-        const double number = a.value.toDouble(&ok);
-        return ok ? QVariant(number) : textOrEmpty();
+    switch (a.type) {
+        case ValueType::Number: {
+            bool ok = false;
+            const double number = a.value.toDouble(&ok);
+            return ok ? QVariant(number) : textOrEmpty();
+        }
+        case ValueType::Date: {
+            const QDateTime stamp = QDateTime::fromString(a.value, Qt::ISODate);
+            if (stamp.isValid())
+                return stamp.time() == QTime(0, 0) ? QVariant(stamp.date()) : QVariant(stamp);
+            const QDate date = QDate::fromString(a.value, Qt::ISODate);
+            if (date.isValid())
+                return date;
+            return textOrEmpty();
+        }
+        case ValueType::Time: {
+            const QVariant time = durationTime(a.value);
+            return time.isNull() ? textOrEmpty() : time;
+        }
+        case ValueType::Boolean:
+            return a.value == QLatin1String("true") || a.value == QLatin1String("1");
+        case ValueType::String:
+            if (!a.value.isEmpty())
+                return a.value;
+            break;
+        case ValueType::Other:
+            break;
     }
-    if (type == "date") {
-        const QDateTime stamp = QDateTime::fromString(a.dateValue, Qt::ISODate);
-        if (stamp.isValid())
-            return stamp.time() == QTime(0, 0) ? QVariant(stamp.date()) : QVariant(stamp);
-        const QDate date = QDate::fromString(a.dateValue, Qt::ISODate);
-        if (date.isValid())
-            return date;
-        return textOrEmpty();
-    }
-    if (type == "time") {
-        const QVariant time = durationTime(a.timeValue);
-        return time.isNull() ? textOrEmpty() : time;
-    }
-    if (type == "boolean")
-        return a.booleanValue == QLatin1String("true") || a.booleanValue == QLatin1String("1");
-    if (type == "string" && !a.stringValue.isEmpty())
-        return a.stringValue;
     return textOrEmpty();
 }
 
@@ -160,15 +169,14 @@ QVariant cellValue(const CellAttributes &a, const TextOf &textOf) {
 QVariant readCell(QXmlStreamReader &reader) {
     const QXmlStreamAttributes x = reader.attributes();
     CellAttributes a;
-    a.type = x.value(QLatin1String("office:value-type")).toUtf8().toStdString();
-    a.calcType = x.value(QLatin1String("calcext:value-type")).toUtf8().toStdString();
-    if (a.type.empty())
-        a.type = a.calcType;
-    a.value = x.value(QLatin1String("office:value")).toString();
-    a.dateValue = x.value(QLatin1String("office:date-value")).toString();
-    a.timeValue = x.value(QLatin1String("office:time-value")).toString();
-    a.booleanValue = x.value(QLatin1String("office:boolean-value")).toString();
-    a.stringValue = x.value(QLatin1String("office:string-value")).toString();
+    const QByteArray calcType = x.value(QLatin1String("calcext:value-type")).toUtf8();
+    QByteArray type = x.value(QLatin1String("office:value-type")).toUtf8();
+    if (type.isEmpty())
+        type = calcType;
+    a.type = valueType(std::string_view(type.constData(), size_t(type.size())));
+    a.error = calcType == "error";
+    if (const char *name = valueAttribute(a.type))
+        a.value = x.value(QLatin1String(name)).toString();
     a.formula = x.hasAttribute(QLatin1String("table:formula"));
     QString text;
     bool firstParagraph = true;
@@ -263,16 +271,18 @@ bool plainParagraph(PlainXmlScanner &xml, std::string *text) {
 // The value of the cell whose start element the scanner stands on; false when not plain.
 bool plainCell(PlainXmlScanner &xml, std::string *textBuffer, QVariant *value) {
     CellAttributes a;
-    const auto assign = [](std::string *out, QByteArrayView view) {
-        out->assign(view.data(), size_t(view.size()));
+    const auto view = [](QByteArrayView bytes) {
+        return std::string_view(bytes.data(), size_t(bytes.size()));
     };
-    assign(&a.type, xml.attribute(QLatin1StringView("office:value-type")));
-    assign(&a.calcType, xml.attribute(QLatin1StringView("calcext:value-type")));
-    if (a.type.empty())
-        a.type = a.calcType;
+    // Decoded attribute values last only to the next attribute() call: each is used at once.
+    const std::string_view calcType = view(xml.attribute(QLatin1StringView("calcext:value-type")));
+    a.error = calcType == "error";
+    const std::string_view type = view(xml.attribute(QLatin1StringView("office:value-type")));
+    a.type = valueType(type.empty() ? view(xml.attribute(QLatin1StringView("calcext:value-type")))
+                                    : type);
     // Only the value attribute of the cell's type is read (the others decide nothing).
     if (const char *name = valueAttribute(a.type))
-        *valueField(a) = plainAttribute(xml, name);
+        a.value = plainAttribute(xml, name);
     a.formula = !xml.attribute(QLatin1StringView("table:formula")).isEmpty();
     std::string &text = *textBuffer;
     text.clear();

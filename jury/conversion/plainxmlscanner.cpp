@@ -345,15 +345,23 @@ PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
 
 PlainXmlScanner::Token PlainXmlScanner::readEndTag() {
     m_pos += 2;
-    Name name;
-    if (!readName(&name))
+    if (m_open.empty())
+        return fail();
+    // The name must be the open element's: compared in place, then not continued.
+    const Name &open = m_open.back().name;
+    const qsizetype length = open.text.size();
+    if (m_size - m_pos <= length ||
+        std::memcmp(m_data + m_pos, open.text.data(), size_t(length)) != 0)
+        return fail();
+    m_pos += length;
+    const unsigned char after = static_cast<unsigned char>(m_data[m_pos]);
+    if (isNameChar(char(after)) || after == ':' || after >= 0x80)
         return fail();
     skipSpace();
-    if (m_pos >= m_size || m_data[m_pos] != '>' || m_open.empty() ||
-        !sameBytes(m_open.back().name.text, name.text))
+    if (m_pos >= m_size || m_data[m_pos] != '>')
         return fail();
     ++m_pos;
-    m_localName = QLatin1StringView(name.local());
+    m_localName = QLatin1StringView(open.local());
     m_prefixes.resize(m_open.back().declarations);
     m_uris.resize(m_open.back().declarations);
     m_open.pop_back();
