@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QTime>
 #include <QXmlStreamReader>
+#include <charconv>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -120,7 +123,41 @@ struct CellAttributes {
     bool error = false;  // calcext:value-type is "error"
     bool formula = false;
     QString value;
+    std::optional<double> number;  // a plain decimal number already read from the value
 };
+
+// A number in the plain decimal form spreadsheet programs write (-12.5, 3E-05), read without
+// making a QString; nullopt for any other form, which QString::toDouble() then reads. Both round
+// correctly, so a number reads the same either way.
+std::optional<double> plainNumber(QByteArrayView text) {
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    if (text.isEmpty() || text.size() > 40)
+        return std::nullopt;
+    const auto digits = [end](const char *p) {
+        const char *start = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        return p == start ? nullptr : p;
+    };
+    const char *p = begin + (*begin == '-' ? 1 : 0);
+    p = digits(p);
+    if (p && p < end && *p == '.')
+        p = digits(p + 1);
+    if (p && p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '-' || *p == '+'))
+            ++p;
+        p = digits(p);
+    }
+    if (p != end)
+        return std::nullopt;
+    double number = 0;
+    const std::from_chars_result result = std::from_chars(begin, end, number);
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
 
 // The value of a table cell from its attributes and the text of its paragraphs, which textOf()
 // gives as a QString (made only when the value needs it).
@@ -136,6 +173,8 @@ QVariant cellValue(const CellAttributes &a, const TextOf &textOf) {
         return QVariant();
     switch (a.type) {
         case ValueType::Number: {
+            if (a.number)
+                return *a.number;
             bool ok = false;
             const double number = a.value.toDouble(&ok);
             return ok ? QVariant(number) : textOrEmpty();
@@ -281,8 +320,13 @@ bool plainCell(PlainXmlScanner &xml, std::string *textBuffer, QVariant *value) {
     a.type = valueType(type.empty() ? view(xml.attribute(QLatin1StringView("calcext:value-type")))
                                     : type);
     // Only the value attribute of the cell's type is read (the others decide nothing).
-    if (const char *name = valueAttribute(a.type))
-        a.value = plainAttribute(xml, name);
+    if (const char *name = valueAttribute(a.type)) {
+        const QByteArrayView value = xml.attribute(QLatin1StringView(name));
+        if (a.type == ValueType::Number)
+            a.number = plainNumber(value);
+        if (!a.number)
+            a.value = QString::fromUtf8(value.data(), value.size());
+    }
     a.formula = !xml.attribute(QLatin1StringView("table:formula")).isEmpty();
     std::string &text = *textBuffer;
     text.clear();

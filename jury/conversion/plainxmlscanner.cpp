@@ -227,9 +227,14 @@ QByteArrayView PlainXmlScanner::namespaceOf(QByteArrayView prefix) const {
 bool PlainXmlScanner::isDeclared(QByteArrayView prefix) const {
     if (prefix.isEmpty())
         return true;
+    // The prefix found last is checked first: a part uses the same few prefixes throughout.
+    if (m_lastDeclared < m_prefixes.size() && sameBytes(m_prefixes[m_lastDeclared], prefix))
+        return true;
     for (size_t i = m_prefixes.size(); i-- > 0;) {
-        if (sameBytes(m_prefixes[i], prefix))
+        if (sameBytes(m_prefixes[i], prefix)) {
+            m_lastDeclared = i;
             return true;
+        }
     }
     return false;
 }

@@ -76,6 +76,7 @@ private:
     std::vector<Element> m_open;
     std::vector<QByteArrayView> m_prefixes;
     std::vector<QByteArrayView> m_uris;  // the namespace each prefix is bound to
+    mutable size_t m_lastDeclared = 0;  // index in m_prefixes of the prefix isDeclared() found last
     std::vector<Attribute> m_attributes;
     std::string m_text;
     std::string m_value;
