@@ -163,9 +163,11 @@ PlainXmlScanner::Token PlainXmlScanner::next() {
     if (m_pendingEnd) {
         m_pendingEnd = false;
         m_localName = QLatin1StringView(m_open.back().name.local());
-        m_prefixes.resize(m_open.back().declarations);
-        m_uris.resize(m_open.back().declarations);
-        m_uris.resize(m_open.back().declarations);
+        if (m_prefixes.size() != m_open.back().declarations) {
+            m_prefixes.resize(m_open.back().declarations);
+            m_uris.resize(m_open.back().declarations);
+            ++m_scope;
+        }
         m_open.pop_back();
         return EndElement;
     }
@@ -227,21 +229,57 @@ QByteArrayView PlainXmlScanner::namespaceOf(QByteArrayView prefix) const {
 bool PlainXmlScanner::isDeclared(QByteArrayView prefix) const {
     if (prefix.isEmpty())
         return true;
-    // The prefix found last is checked first: a part uses the same few prefixes throughout.
-    if (m_lastDeclared < m_prefixes.size() && sameBytes(m_prefixes[m_lastDeclared], prefix))
-        return true;
     for (size_t i = m_prefixes.size(); i-- > 0;) {
-        if (sameBytes(m_prefixes[i], prefix)) {
-            m_lastDeclared = i;
+        if (sameBytes(m_prefixes[i], prefix))
             return true;
-        }
     }
     return false;
+}
+
+bool PlainXmlScanner::readKnownTag() {
+    for (KnownTag &known : m_known) {
+        // The same bytes in the same namespace scope read the same way, and end where they did.
+        if (known.length == 0 || known.scope != m_scope || m_size - m_pos < known.length ||
+            std::memcmp(m_data + m_pos, m_data + known.start, size_t(known.length)) != 0)
+            continue;
+        const qsizetype shift = m_pos - known.start;
+        const auto moved = [shift](QByteArrayView view) {
+            return QByteArrayView(view.data() + shift, view.size());
+        };
+        m_attributes.clear();
+        for (Attribute attribute : known.attributes) {
+            attribute.name.text = moved(attribute.name.text);
+            attribute.rawValue = moved(attribute.rawValue);
+            m_attributes.push_back(attribute);
+        }
+        Name name = known.name;
+        name.text = moved(name.text);
+        m_pos += known.length;
+        m_pendingEnd = known.empty;
+        m_open.push_back({name, m_prefixes.size()});
+        m_localName = QLatin1StringView(name.local());
+        return true;
+    }
+    return false;
+}
+
+void PlainXmlScanner::rememberTag(qsizetype start, const Name &name) {
+    KnownTag &known = m_known[m_nextKnown];
+    m_nextKnown = (m_nextKnown + 1) % KnownTags;
+    known.start = start;
+    known.length = m_pos - start;
+    known.scope = m_scope;
+    known.name = name;
+    known.attributes = m_attributes;
+    known.empty = m_pendingEnd;
 }
 
 PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
     if (m_open.empty() && m_rootSeen)
         return fail();  // a second root element
+    if (m_rootSeen && readKnownTag())
+        return StartElement;
+    const qsizetype tagStart = m_pos;
     ++m_pos;
     Name name;
     if (!readName(&name))
@@ -305,6 +343,7 @@ PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
                 return fail();
             m_prefixes.push_back(declared);
             m_uris.push_back(attribute.rawValue);
+            ++m_scope;
         }
         m_attributes.push_back(attribute);
     }
@@ -342,6 +381,9 @@ PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
         if (!sameBytes(prefix, "xmlns") && !sameBytes(prefix, "xml") && !isDeclared(prefix))
             return fail();
     }
+    // A tag that declares prefixes changes the scope, and is read afresh each time.
+    if (m_prefixes.size() == declarationsBefore)
+        rememberTag(tagStart, name);
     m_open.push_back({name, declarationsBefore});
     m_rootSeen = true;
     m_localName = QLatin1StringView(name.local());
@@ -367,8 +409,11 @@ PlainXmlScanner::Token PlainXmlScanner::readEndTag() {
         return fail();
     ++m_pos;
     m_localName = QLatin1StringView(open.local());
-    m_prefixes.resize(m_open.back().declarations);
-    m_uris.resize(m_open.back().declarations);
+    if (m_prefixes.size() != m_open.back().declarations) {
+        m_prefixes.resize(m_open.back().declarations);
+        m_uris.resize(m_open.back().declarations);
+        ++m_scope;
+    }
     m_open.pop_back();
     return EndElement;
 }

@@ -49,6 +49,19 @@ private:
         Name name;
         size_t declarations;  // m_prefixes size before this element's own declarations
     };
+    // A start tag read before, kept to read the same bytes again without checking them: a part
+    // repeats the same few tags (a row, a text cell, a paragraph) thousands of times.
+    struct KnownTag {
+        qsizetype start = 0;   // offset of its '<' in the part
+        qsizetype length = 0;  // up to and with its '>'; 0 for an unused slot
+        quint64 scope = 0;     // m_scope when it was read
+        Name name;
+        std::vector<Attribute> attributes;
+        bool empty = false;  // <.../>
+    };
+    static constexpr int KnownTags = 8;
+    bool readKnownTag();
+    void rememberTag(qsizetype start, const Name &name);
     Token fail();
     // Moves from a start element to its end element, appending the text on the way to *text
     // when given; false when the rest is not plain.
@@ -76,6 +89,9 @@ private:
     std::vector<Element> m_open;
     std::vector<QByteArrayView> m_prefixes;
     std::vector<QByteArrayView> m_uris;  // the namespace each prefix is bound to
+    quint64 m_scope = 0;                 // changes whenever the declared prefixes change
+    KnownTag m_known[KnownTags];
+    int m_nextKnown = 0;                // the slot the next new tag takes
     mutable size_t m_lastDeclared = 0;  // index in m_prefixes of the prefix isDeclared() found last
     std::vector<Attribute> m_attributes;
     std::string m_text;
