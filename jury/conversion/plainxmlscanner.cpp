@@ -1,5 +1,6 @@
 #include "plainxmlscanner.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -236,36 +237,46 @@ bool PlainXmlScanner::isDeclared(QByteArrayView prefix) const {
     return false;
 }
 
+int PlainXmlScanner::knownSlot(const char *tag, qsizetype length) {
+    quint32 hash = 2166136261u ^ quint32(length);
+    for (qsizetype i = 1; i < std::min<qsizetype>(length, 24); ++i)
+        hash = (hash ^ static_cast<unsigned char>(tag[i])) * 16777619u;
+    return int(hash % KnownTags);
+}
+
 bool PlainXmlScanner::readKnownTag() {
-    for (KnownTag &known : m_known) {
-        // The same bytes in the same namespace scope read the same way, and end where they did.
-        if (known.length == 0 || known.scope != m_scope || m_size - m_pos < known.length ||
-            std::memcmp(m_data + m_pos, m_data + known.start, size_t(known.length)) != 0)
-            continue;
-        const qsizetype shift = m_pos - known.start;
-        const auto moved = [shift](QByteArrayView view) {
-            return QByteArrayView(view.data() + shift, view.size());
-        };
-        m_attributes.clear();
-        for (Attribute attribute : known.attributes) {
-            attribute.name.text = moved(attribute.name.text);
-            attribute.rawValue = moved(attribute.rawValue);
-            m_attributes.push_back(attribute);
-        }
-        Name name = known.name;
-        name.text = moved(name.text);
-        m_pos += known.length;
-        m_pendingEnd = known.empty;
-        m_open.push_back({name, m_prefixes.size()});
-        m_localName = QLatin1StringView(name.local());
-        return true;
+    // A tag's bytes up to its first '>': a known tag ends there when these are its bytes (a '>'
+    // inside an attribute value only makes this shorter than any known tag it could be).
+    const void *close = std::memchr(m_data + m_pos, '>', size_t(m_size - m_pos));
+    if (!close)
+        return false;
+    const qsizetype length = static_cast<const char *>(close) - (m_data + m_pos) + 1;
+    const KnownTag &known = m_known[knownSlot(m_data + m_pos, length)];
+    // The same bytes in the same namespace scope read the same way.
+    if (known.length != length || known.scope != m_scope ||
+        std::memcmp(m_data + m_pos, m_data + known.start, size_t(length)) != 0)
+        return false;
+    const qsizetype shift = m_pos - known.start;
+    const auto moved = [shift](QByteArrayView view) {
+        return QByteArrayView(view.data() + shift, view.size());
+    };
+    m_attributes.clear();
+    for (Attribute attribute : known.attributes) {
+        attribute.name.text = moved(attribute.name.text);
+        attribute.rawValue = moved(attribute.rawValue);
+        m_attributes.push_back(attribute);
     }
-    return false;
+    Name name = known.name;
+    name.text = moved(name.text);
+    m_pos += length;
+    m_pendingEnd = known.empty;
+    m_open.push_back({name, m_prefixes.size()});
+    m_localName = QLatin1StringView(name.local());
+    return true;
 }
 
 void PlainXmlScanner::rememberTag(qsizetype start, const Name &name) {
-    KnownTag &known = m_known[m_nextKnown];
-    m_nextKnown = (m_nextKnown + 1) % KnownTags;
+    KnownTag &known = m_known[knownSlot(m_data + start, m_pos - start)];
     known.start = start;
     known.length = m_pos - start;
     known.scope = m_scope;

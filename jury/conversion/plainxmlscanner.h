@@ -59,7 +59,9 @@ private:
         std::vector<Attribute> attributes;
         bool empty = false;  // <.../>
     };
-    static constexpr int KnownTags = 8;
+    // Slots by the tag's length and first bytes, so that one comparison finds a known tag.
+    static constexpr int KnownTags = 32;
+    static int knownSlot(const char *tag, qsizetype length);
     bool readKnownTag();
     void rememberTag(qsizetype start, const Name &name);
     Token fail();
@@ -91,7 +93,6 @@ private:
     std::vector<QByteArrayView> m_uris;  // the namespace each prefix is bound to
     quint64 m_scope = 0;                 // changes whenever the declared prefixes change
     KnownTag m_known[KnownTags];
-    int m_nextKnown = 0;                // the slot the next new tag takes
     mutable size_t m_lastDeclared = 0;  // index in m_prefixes of the prefix isDeclared() found last
     std::vector<Attribute> m_attributes;
     std::string m_text;
