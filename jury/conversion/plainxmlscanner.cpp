@@ -238,10 +238,19 @@ bool PlainXmlScanner::isDeclared(QByteArrayView prefix) const {
 }
 
 int PlainXmlScanner::knownSlot(const char *tag, qsizetype length) {
-    quint32 hash = 2166136261u ^ quint32(length);
-    for (qsizetype i = 1; i < std::min<qsizetype>(length, 24); ++i)
-        hash = (hash ^ static_cast<unsigned char>(tag[i])) * 16777619u;
-    return int(hash % KnownTags);
+    quint64 hash = quint64(length) * 0x9E3779B97F4A7C15ull;
+    if (length >= 17) {
+        // The 16 bytes after '<' (the name and the start of the first attribute), two loads.
+        quint64 first, second;
+        std::memcpy(&first, tag + 1, 8);
+        std::memcpy(&second, tag + 9, 8);
+        hash ^= first * 0xC2B2AE3D27D4EB4Full;
+        hash ^= (second ^ (hash >> 29)) * 0x165667B19E3779F9ull;
+    } else {
+        for (qsizetype i = 1; i < length; ++i)
+            hash = (hash ^ static_cast<unsigned char>(tag[i])) * 0x100000001B3ull;
+    }
+    return int((hash >> 40) % KnownTags);
 }
 
 bool PlainXmlScanner::readKnownTag() {
