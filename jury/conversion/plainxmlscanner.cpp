@@ -40,8 +40,11 @@ bool sameBytes(QByteArrayView a, QByteArrayView b) {
 
 // Length of the UTF-8 sequence at p (a byte from 0x80) when it encodes a character that XML
 // allows; 0 otherwise.
-qsizetype validSequence(const unsigned char *p, qsizetype available) {
+inline qsizetype validSequence(const unsigned char *p, qsizetype available) {
     const unsigned char b = p[0];
+    // Most Chinese text: E1-EC with two continuation bytes is always an allowed character.
+    if (b >= 0xE1 && b <= 0xEC && available >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80)
+        return 3;
     auto continuation = [&](qsizetype i) { return i < available && (p[i] & 0xC0) == 0x80; };
     if (b >= 0xC2 && b <= 0xDF)
         return continuation(1) ? 2 : 0;
