@@ -6,6 +6,7 @@
 // process) and cold (one conversion in a new process, against one sqlite3 run).
 //   bench_conversion                 the benchmark
 //   bench_conversion --once FILE DB  one conversion (the cold run)
+//   bench_conversion --write DIR     the workbooks and CSV into DIR, for profiling --once
 
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -290,6 +291,16 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--once") == 0)
         return convert(QFile::decodeName(argv[2]), QFile::decodeName(argv[3])) ? 0 : 1;
+    if (argc == 3 && qstrcmp(argv[1], "--write") == 0) {
+        // The benchmark's workbooks into a folder, for profiling one --once conversion.
+        const QDir out(QFile::decodeName(argv[2]));
+        return writeCsv(out.filePath(QStringLiteral("rows.csv"))) &&
+                       writeXlsx(out.filePath(QStringLiteral("rows.xlsx"))) &&
+                       writeXls(out.filePath(QStringLiteral("rows.xls"))) &&
+                       writeOds(out.filePath(QStringLiteral("rows.ods")))
+                   ? 0
+                   : 1;
+    }
     const QString sqlite3 = findSqlite3Tool();
     if (sqlite3.isEmpty())
         return 2;

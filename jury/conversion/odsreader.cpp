@@ -5,6 +5,13 @@
 #include <QRegularExpression>
 #include <QTime>
 #include <QXmlStreamReader>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "jury/conversion/plainxmlscanner.h"
 #include "jury/conversion/workbookreaders.h"
@@ -74,59 +81,141 @@ QVariant durationTime(const QString &text) {
 }
 
 // The attributes of a table cell that decide its value.
+// A cell's value type (office:value-type, or calcext:value-type without it).
+enum class ValueType { Number, Date, Time, Boolean, String, Other };
+
+ValueType valueType(std::string_view type) {
+    if (type == "float" || type == "percentage" || type == "currency")
+        return ValueType::Number;
+    if (type == "string")
+        return ValueType::String;
+    if (type == "date")
+        return ValueType::Date;
+    if (type == "time")
+        return ValueType::Time;
+    if (type == "boolean")
+        return ValueType::Boolean;
+    return ValueType::Other;
+}
+
+// The attribute that holds a cell's value for its type; null when the type has none.
+const char *valueAttribute(ValueType type) {
+    switch (type) {
+        case ValueType::Number:
+            return "office:value";
+        case ValueType::Date:
+            return "office:date-value";
+        case ValueType::Time:
+            return "office:time-value";
+        case ValueType::Boolean:
+            return "office:boolean-value";
+        case ValueType::String:
+            return "office:string-value";
+        case ValueType::Other:
+            break;
+    }
+    return nullptr;
+}
+
+// The value attribute of the cell's type; the reader fills in only this one.
 struct CellAttributes {
-    QString type;  // office:value-type, or calcext:value-type without it
-    QString calcType;
-    QString value, dateValue, timeValue, booleanValue, stringValue;
+    ValueType type = ValueType::Other;
+    bool error = false;  // calcext:value-type is "error"
     bool formula = false;
+    QString value;
+    std::optional<double> number;  // a plain decimal number already read from the value
 };
 
-// The value of a table cell from its attributes and the text of its paragraphs.
-QVariant cellValue(const CellAttributes &a, const QString &text) {
+// A number in the plain decimal form spreadsheet programs write (-12.5, 3E-05), read without
+// making a QString; nullopt for any other form, which QString::toDouble() then reads. Both round
+// correctly, so a number reads the same either way.
+std::optional<double> plainNumber(QByteArrayView text) {
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    if (text.isEmpty() || text.size() > 40)
+        return std::nullopt;
+    const auto digits = [end](const char *p) {
+        const char *start = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        return p == start ? nullptr : p;
+    };
+    const char *p = begin + (*begin == '-' ? 1 : 0);
+    p = digits(p);
+    if (p && p < end && *p == '.')
+        p = digits(p + 1);
+    if (p && p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '-' || *p == '+'))
+            ++p;
+        p = digits(p);
+    }
+    if (p != end)
+        return std::nullopt;
+    double number = 0;
+    const std::from_chars_result result = std::from_chars(begin, end, number);
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+// The value of a table cell from its attributes and the text of its paragraphs, which textOf()
+// gives as a QString (made only when the value needs it).
+template <typename TextOf>
+QVariant cellValue(const CellAttributes &a, const TextOf &textOf) {
+    const auto textOrEmpty = [&] {
+        const QString text = textOf();
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    };
     // Error values (#DIV/0! and the like) read as empty cells: marked as errors, or formulas that
     // show an error (some programs store a placeholder 0 beside it).
-    if (a.calcType == QLatin1String("error") || (a.formula && isErrorText(text)))
+    if (a.error || (a.formula && isErrorText(textOf())))
         return QVariant();
-    const QString &type = a.type;
-    if (type == QLatin1String("float") || type == QLatin1String("percentage") ||
-        type == QLatin1String("currency")) {
-        bool ok = false;
-        const double number = a.value.toDouble(&ok);
-        return ok ? QVariant(number) : (text.isEmpty() ? QVariant() : QVariant(text));
+    switch (a.type) {
+        case ValueType::Number: {
+            if (a.number)
+                return *a.number;
+            bool ok = false;
+            const double number = a.value.toDouble(&ok);
+            return ok ? QVariant(number) : textOrEmpty();
+        }
+        case ValueType::Date: {
+            const QDateTime stamp = QDateTime::fromString(a.value, Qt::ISODate);
+            if (stamp.isValid())
+                return stamp.time() == QTime(0, 0) ? QVariant(stamp.date()) : QVariant(stamp);
+            const QDate date = QDate::fromString(a.value, Qt::ISODate);
+            if (date.isValid())
+                return date;
+            return textOrEmpty();
+        }
+        case ValueType::Time: {
+            const QVariant time = durationTime(a.value);
+            return time.isNull() ? textOrEmpty() : time;
+        }
+        case ValueType::Boolean:
+            return a.value == QLatin1String("true") || a.value == QLatin1String("1");
+        case ValueType::String:
+            if (!a.value.isEmpty())
+                return a.value;
+            break;
+        case ValueType::Other:
+            break;
     }
-    if (type == QLatin1String("date")) {
-        const QDateTime stamp = QDateTime::fromString(a.dateValue, Qt::ISODate);
-        if (stamp.isValid())
-            return stamp.time() == QTime(0, 0) ? QVariant(stamp.date()) : QVariant(stamp);
-        const QDate date = QDate::fromString(a.dateValue, Qt::ISODate);
-        if (date.isValid())
-            return date;
-        return text.isEmpty() ? QVariant() : QVariant(text);
-    }
-    if (type == QLatin1String("time")) {
-        const QVariant time = durationTime(a.timeValue);
-        return time.isNull() && !text.isEmpty() ? QVariant(text) : time;
-    }
-    if (type == QLatin1String("boolean"))
-        return a.booleanValue == QLatin1String("true") || a.booleanValue == QLatin1String("1");
-    if (type == QLatin1String("string") && !a.stringValue.isEmpty())
-        return a.stringValue;
-    return text.isEmpty() ? QVariant() : QVariant(text);
+    return textOrEmpty();
 }
 
 // The value of a table cell; the reader stands on its start element and ends on its end.
 QVariant readCell(QXmlStreamReader &reader) {
     const QXmlStreamAttributes x = reader.attributes();
     CellAttributes a;
-    a.type = x.value(QLatin1String("office:value-type")).toString();
-    a.calcType = x.value(QLatin1String("calcext:value-type")).toString();
-    if (a.type.isEmpty())
-        a.type = a.calcType;
-    a.value = x.value(QLatin1String("office:value")).toString();
-    a.dateValue = x.value(QLatin1String("office:date-value")).toString();
-    a.timeValue = x.value(QLatin1String("office:time-value")).toString();
-    a.booleanValue = x.value(QLatin1String("office:boolean-value")).toString();
-    a.stringValue = x.value(QLatin1String("office:string-value")).toString();
+    const QByteArray calcType = x.value(QLatin1String("calcext:value-type")).toUtf8();
+    QByteArray type = x.value(QLatin1String("office:value-type")).toUtf8();
+    if (type.isEmpty())
+        type = calcType;
+    a.type = valueType(std::string_view(type.constData(), size_t(type.size())));
+    a.error = calcType == "error";
+    if (const char *name = valueAttribute(a.type))
+        a.value = x.value(QLatin1String(name)).toString();
     a.formula = x.hasAttribute(QLatin1String("table:formula"));
     QString text;
     bool firstParagraph = true;
@@ -147,13 +236,15 @@ QVariant readCell(QXmlStreamReader &reader) {
             --depth;
         }
     }
-    return cellValue(a, text);
+    return cellValue(a, [&] { return text; });
 }
 
 // A row's filled cells (column, value), repeated rowRepeat times from row on.
-bool storeRow(SheetBuilder &builder, qint64 row, qint64 rowRepeat,
-              const QVector<QPair<qint64, QVariant>> &cells, QString *error) {
-    if (cells.isEmpty())
+using RowCells = std::vector<std::pair<qint64, QVariant>>;
+
+bool storeRow(SheetBuilder &builder, qint64 row, qint64 rowRepeat, const RowCells &cells,
+              QString *error) {
+    if (cells.empty())
         return true;
     for (qint64 r = row; r < row + rowRepeat; ++r) {
         for (const auto &cell : cells) {
@@ -217,19 +308,28 @@ bool plainParagraph(PlainXmlScanner &xml, std::string *text) {
 }
 
 // The value of the cell whose start element the scanner stands on; false when not plain.
-bool plainCell(PlainXmlScanner &xml, QVariant *value) {
+bool plainCell(PlainXmlScanner &xml, std::string *textBuffer, QVariant *value) {
     CellAttributes a;
-    a.type = plainAttribute(xml, "office:value-type");
-    a.calcType = plainAttribute(xml, "calcext:value-type");
-    if (a.type.isEmpty())
-        a.type = a.calcType;
-    a.value = plainAttribute(xml, "office:value");
-    a.dateValue = plainAttribute(xml, "office:date-value");
-    a.timeValue = plainAttribute(xml, "office:time-value");
-    a.booleanValue = plainAttribute(xml, "office:boolean-value");
-    a.stringValue = plainAttribute(xml, "office:string-value");
+    const auto view = [](QByteArrayView bytes) {
+        return std::string_view(bytes.data(), size_t(bytes.size()));
+    };
+    // Decoded attribute values last only to the next attribute() call: each is used at once.
+    const std::string_view calcType = view(xml.attribute(QLatin1StringView("calcext:value-type")));
+    a.error = calcType == "error";
+    const std::string_view type = view(xml.attribute(QLatin1StringView("office:value-type")));
+    a.type = valueType(type.empty() ? view(xml.attribute(QLatin1StringView("calcext:value-type")))
+                                    : type);
+    // Only the value attribute of the cell's type is read (the others decide nothing).
+    if (const char *name = valueAttribute(a.type)) {
+        const QByteArrayView value = xml.attribute(QLatin1StringView(name));
+        if (a.type == ValueType::Number)
+            a.number = plainNumber(value);
+        if (!a.number)
+            a.value = QString::fromUtf8(value.data(), value.size());
+    }
     a.formula = !xml.attribute(QLatin1StringView("table:formula")).isEmpty();
-    std::string text;
+    std::string &text = *textBuffer;
+    text.clear();
     bool firstParagraph = true;
     for (int depth = 1; depth > 0;) {
         switch (xml.next()) {
@@ -253,12 +353,15 @@ bool plainCell(PlainXmlScanner &xml, QVariant *value) {
                 return false;
         }
     }
-    *value = cellValue(a, QString::fromUtf8(text.data(), qsizetype(text.size())));
+    *value = cellValue(a, [&] { return QString::fromUtf8(text.data(), qsizetype(text.size())); });
     return true;
 }
 
 Plain plainTable(PlainXmlScanner &xml, SheetBuilder &builder, QString *error) {
     qint64 row = 0;
+    // Kept from row to row and cell to cell, so that their memory is reused.
+    RowCells cells;
+    std::string text;
     for (int depth = 1; depth > 0;) {
         const PlainXmlScanner::Token token = xml.next();
         if (token == PlainXmlScanner::EndElement) {
@@ -273,7 +376,7 @@ Plain plainTable(PlainXmlScanner &xml, SheetBuilder &builder, QString *error) {
         if (name == QLatin1StringView("table-row")) {
             const qint64 rowRepeat =
                 plainRepeat(xml.attribute(QLatin1StringView("table:number-rows-repeated")));
-            QVector<QPair<qint64, QVariant>> cells;
+            cells.clear();
             qint64 column = 0;
             for (bool inRow = true; inRow;) {
                 const PlainXmlScanner::Token t = xml.next();
@@ -294,12 +397,12 @@ Plain plainTable(PlainXmlScanner &xml, SheetBuilder &builder, QString *error) {
                 const qint64 columnRepeat =
                     plainRepeat(xml.attribute(QLatin1StringView("table:number-columns-repeated")));
                 QVariant value;
-                if (!plainCell(xml, &value))
+                if (!plainCell(xml, &text, &value))
                     return Plain::NotPlain;
                 // A cell hidden under a merged cell reads as empty, as in the worksheet's view.
                 if (!covered && !value.isNull()) {
                     for (qint64 c = column; c < column + columnRepeat && c < MaxColumns; ++c)
-                        cells.append({c, value});
+                        cells.emplace_back(c, value);
                 }
                 column += columnRepeat;
             }
@@ -359,7 +462,7 @@ bool readTable(QXmlStreamReader &reader, SheetBuilder &builder, QString *error) 
         if (name == QLatin1String("table-row")) {
             const qint64 rowRepeat =
                 repeatCount(reader.attributes(), QLatin1String("table:number-rows-repeated"));
-            QVector<QPair<qint64, QVariant>> cells;
+            RowCells cells;
             qint64 column = 0;
             while (!reader.atEnd()) {
                 reader.readNext();
@@ -380,7 +483,7 @@ bool readTable(QXmlStreamReader &reader, SheetBuilder &builder, QString *error) 
                     value = QVariant();
                 if (!value.isNull()) {
                     for (qint64 c = column; c < column + columnRepeat && c < MaxColumns; ++c)
-                        cells.append({c, value});
+                        cells.emplace_back(c, value);
                 }
                 column += columnRepeat;
             }

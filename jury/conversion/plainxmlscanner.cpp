@@ -1,5 +1,6 @@
 #include "plainxmlscanner.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -8,18 +9,42 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Byte classes of the names the scanner takes (ASCII only), looked up once per byte.
+enum : unsigned char { NameStart = 1, NameChar = 2 };
+
+struct NameClasses {
+    unsigned char of[256] = {};
+    constexpr NameClasses() {
+        for (int c = 0; c < 256; ++c) {
+            const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+            const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
+            of[c] = start ? (NameStart | NameChar) : other ? NameChar : 0;
+        }
+    }
+};
+constexpr NameClasses nameClasses;
+
 bool isNameStart(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return nameClasses.of[static_cast<unsigned char>(c)] & NameStart;
 }
 
 bool isNameChar(char c) {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return nameClasses.of[static_cast<unsigned char>(c)] & NameChar;
+}
+
+// Byte equality without a call out of line (names and prefixes are a few bytes long).
+bool sameBytes(QByteArrayView a, QByteArrayView b) {
+    return a.size() == b.size() &&
+           (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
 }
 
 // Length of the UTF-8 sequence at p (a byte from 0x80) when it encodes a character that XML
 // allows; 0 otherwise.
-qsizetype validSequence(const unsigned char *p, qsizetype available) {
+inline qsizetype validSequence(const unsigned char *p, qsizetype available) {
     const unsigned char b = p[0];
+    // Most Chinese text: E1-EC with two continuation bytes is always an allowed character.
+    if (b >= 0xE1 && b <= 0xEC && available >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80)
+        return 3;
     auto continuation = [&](qsizetype i) { return i < available && (p[i] & 0xC0) == 0x80; };
     if (b >= 0xC2 && b <= 0xDF)
         return continuation(1) ? 2 : 0;
@@ -142,9 +167,11 @@ PlainXmlScanner::Token PlainXmlScanner::next() {
     if (m_pendingEnd) {
         m_pendingEnd = false;
         m_localName = QLatin1StringView(m_open.back().name.local());
-        m_prefixes.resize(m_open.back().declarations);
-        m_uris.resize(m_open.back().declarations);
-        m_uris.resize(m_open.back().declarations);
+        if (m_prefixes.size() != m_open.back().declarations) {
+            m_prefixes.resize(m_open.back().declarations);
+            m_uris.resize(m_open.back().declarations);
+            ++m_scope;
+        }
         m_open.pop_back();
         return EndElement;
     }
@@ -176,13 +203,15 @@ bool PlainXmlScanner::readName(Name *name) {
     if (m_pos >= m_size || !isNameStart(m_data[m_pos]))
         return false;
     name->colon = -1;
-    while (m_pos < m_size && (isNameChar(m_data[m_pos]) || m_data[m_pos] == ':')) {
-        if (m_data[m_pos] == ':') {
-            // One colon between a prefix and a local name.
-            if (name->colon >= 0 || m_pos + 1 >= m_size || !isNameStart(m_data[m_pos + 1]))
-                return false;
-            name->colon = m_pos - start;
-        }
+    for (;;) {
+        while (m_pos < m_size && isNameChar(m_data[m_pos]))
+            ++m_pos;
+        if (m_pos >= m_size || m_data[m_pos] != ':')
+            break;
+        // One colon between a prefix and a local name.
+        if (name->colon >= 0 || m_pos + 1 >= m_size || !isNameStart(m_data[m_pos + 1]))
+            return false;
+        name->colon = m_pos - start;
         ++m_pos;
     }
     if (m_pos < m_size && static_cast<unsigned char>(m_data[m_pos]) >= 0x80)
@@ -192,10 +221,10 @@ bool PlainXmlScanner::readName(Name *name) {
 }
 
 QByteArrayView PlainXmlScanner::namespaceOf(QByteArrayView prefix) const {
-    if (prefix == "xml")
+    if (sameBytes(prefix, "xml"))
         return QByteArrayView("http://www.w3.org/XML/1998/namespace");
     for (size_t i = m_prefixes.size(); i-- > 0;) {
-        if (m_prefixes[i] == prefix)
+        if (sameBytes(m_prefixes[i], prefix))
             return m_uris[i];
     }
     return QByteArrayView();
@@ -204,16 +233,76 @@ QByteArrayView PlainXmlScanner::namespaceOf(QByteArrayView prefix) const {
 bool PlainXmlScanner::isDeclared(QByteArrayView prefix) const {
     if (prefix.isEmpty())
         return true;
-    for (const QByteArrayView &declared : m_prefixes) {
-        if (declared == prefix)
+    for (size_t i = m_prefixes.size(); i-- > 0;) {
+        if (sameBytes(m_prefixes[i], prefix))
             return true;
     }
     return false;
 }
 
+int PlainXmlScanner::knownSlot(const char *tag, qsizetype length) {
+    quint64 hash = quint64(length) * 0x9E3779B97F4A7C15ull;
+    if (length >= 17) {
+        // The 16 bytes after '<' (the name and the start of the first attribute), two loads.
+        quint64 first, second;
+        std::memcpy(&first, tag + 1, 8);
+        std::memcpy(&second, tag + 9, 8);
+        hash ^= first * 0xC2B2AE3D27D4EB4Full;
+        hash ^= (second ^ (hash >> 29)) * 0x165667B19E3779F9ull;
+    } else {
+        for (qsizetype i = 1; i < length; ++i)
+            hash = (hash ^ static_cast<unsigned char>(tag[i])) * 0x100000001B3ull;
+    }
+    return int((hash >> 40) % KnownTags);
+}
+
+bool PlainXmlScanner::readKnownTag() {
+    // A tag's bytes up to its first '>': a known tag ends there when these are its bytes (a '>'
+    // inside an attribute value only makes this shorter than any known tag it could be).
+    const void *close = std::memchr(m_data + m_pos, '>', size_t(m_size - m_pos));
+    if (!close)
+        return false;
+    const qsizetype length = static_cast<const char *>(close) - (m_data + m_pos) + 1;
+    const KnownTag &known = m_known[knownSlot(m_data + m_pos, length)];
+    // The same bytes in the same namespace scope read the same way.
+    if (known.length != length || known.scope != m_scope ||
+        std::memcmp(m_data + m_pos, m_data + known.start, size_t(length)) != 0)
+        return false;
+    const qsizetype shift = m_pos - known.start;
+    const auto moved = [shift](QByteArrayView view) {
+        return QByteArrayView(view.data() + shift, view.size());
+    };
+    m_attributes.clear();
+    for (Attribute attribute : known.attributes) {
+        attribute.name.text = moved(attribute.name.text);
+        attribute.rawValue = moved(attribute.rawValue);
+        m_attributes.push_back(attribute);
+    }
+    Name name = known.name;
+    name.text = moved(name.text);
+    m_pos += length;
+    m_pendingEnd = known.empty;
+    m_open.push_back({name, m_prefixes.size()});
+    m_localName = QLatin1StringView(name.local());
+    return true;
+}
+
+void PlainXmlScanner::rememberTag(qsizetype start, const Name &name) {
+    KnownTag &known = m_known[knownSlot(m_data + start, m_pos - start)];
+    known.start = start;
+    known.length = m_pos - start;
+    known.scope = m_scope;
+    known.name = name;
+    known.attributes = m_attributes;
+    known.empty = m_pendingEnd;
+}
+
 PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
     if (m_open.empty() && m_rootSeen)
         return fail();  // a second root element
+    if (m_rootSeen && readKnownTag())
+        return StartElement;
+    const qsizetype tagStart = m_pos;
     ++m_pos;
     Name name;
     if (!readName(&name))
@@ -270,13 +359,14 @@ PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
         ++m_pos;
         // Namespace declarations: only plain prefixes bound to a name.
         const QByteArrayView prefix = attribute.name.prefix();
-        if (prefix == "xmlns") {
+        if (sameBytes(prefix, "xmlns")) {
             const QByteArrayView declared = attribute.name.local();
-            if (declared == "xml" || declared == "xmlns" || attribute.rawValue.isEmpty() ||
-                attribute.hasEntity)
+            if (sameBytes(declared, "xml") || sameBytes(declared, "xmlns") ||
+                attribute.rawValue.isEmpty() || attribute.hasEntity)
                 return fail();
             m_prefixes.push_back(declared);
             m_uris.push_back(attribute.rawValue);
+            ++m_scope;
         }
         m_attributes.push_back(attribute);
     }
@@ -294,9 +384,9 @@ PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
         const Name &a = m_attributes[i].name;
         for (size_t j = 0; j < i; ++j) {
             const Name &b = m_attributes[j].name;
-            if (a.local() != b.local())
+            if (!sameBytes(a.local(), b.local()))
                 continue;
-            if (a.prefix() == b.prefix())
+            if (sameBytes(a.prefix(), b.prefix()))
                 return fail();
             if (!a.prefix().isEmpty() && !b.prefix().isEmpty()) {
                 const QByteArrayView uriA = namespaceOf(a.prefix());
@@ -306,13 +396,17 @@ PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
         }
     }
     // Prefixes must be declared, here or on an enclosing element; xml: is always declared.
-    if (!isDeclared(name.prefix()) || name.prefix() == "xml" || name.prefix() == "xmlns")
+    if (!isDeclared(name.prefix()) || sameBytes(name.prefix(), "xml") ||
+        sameBytes(name.prefix(), "xmlns"))
         return fail();
     for (const Attribute &attribute : m_attributes) {
         const QByteArrayView prefix = attribute.name.prefix();
-        if (prefix != "xmlns" && prefix != "xml" && !isDeclared(prefix))
+        if (!sameBytes(prefix, "xmlns") && !sameBytes(prefix, "xml") && !isDeclared(prefix))
             return fail();
     }
+    // A tag that declares prefixes changes the scope, and is read afresh each time.
+    if (m_prefixes.size() == declarationsBefore)
+        rememberTag(tagStart, name);
     m_open.push_back({name, declarationsBefore});
     m_rootSeen = true;
     m_localName = QLatin1StringView(name.local());
@@ -321,17 +415,28 @@ PlainXmlScanner::Token PlainXmlScanner::readStartTag() {
 
 PlainXmlScanner::Token PlainXmlScanner::readEndTag() {
     m_pos += 2;
-    Name name;
-    if (!readName(&name))
+    if (m_open.empty())
+        return fail();
+    // The name must be the open element's: compared in place, then not continued.
+    const Name &open = m_open.back().name;
+    const qsizetype length = open.text.size();
+    if (m_size - m_pos <= length ||
+        std::memcmp(m_data + m_pos, open.text.data(), size_t(length)) != 0)
+        return fail();
+    m_pos += length;
+    const unsigned char after = static_cast<unsigned char>(m_data[m_pos]);
+    if (isNameChar(char(after)) || after == ':' || after >= 0x80)
         return fail();
     skipSpace();
-    if (m_pos >= m_size || m_data[m_pos] != '>' || m_open.empty() ||
-        m_open.back().name.text != name.text)
+    if (m_pos >= m_size || m_data[m_pos] != '>')
         return fail();
     ++m_pos;
-    m_localName = QLatin1StringView(name.local());
-    m_prefixes.resize(m_open.back().declarations);
-    m_uris.resize(m_open.back().declarations);
+    m_localName = QLatin1StringView(open.local());
+    if (m_prefixes.size() != m_open.back().declarations) {
+        m_prefixes.resize(m_open.back().declarations);
+        m_uris.resize(m_open.back().declarations);
+        ++m_scope;
+    }
     m_open.pop_back();
     return EndElement;
 }
@@ -451,7 +556,8 @@ bool PlainXmlScanner::decodeValue(QByteArrayView raw, std::string *out) const {
 
 QByteArrayView PlainXmlScanner::attribute(QLatin1StringView qualifiedName) {
     for (const Attribute &attribute : m_attributes) {
-        if (attribute.name.text == QByteArrayView(qualifiedName.data(), qualifiedName.size())) {
+        if (sameBytes(attribute.name.text,
+                      QByteArrayView(qualifiedName.data(), qualifiedName.size()))) {
             if (!attribute.hasEntity)
                 return attribute.rawValue;
             decodeValue(attribute.rawValue, &m_value);  // checked when the tag was read

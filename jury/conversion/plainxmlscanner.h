@@ -49,6 +49,21 @@ private:
         Name name;
         size_t declarations;  // m_prefixes size before this element's own declarations
     };
+    // A start tag read before, kept to read the same bytes again without checking them: a part
+    // repeats the same few tags (a row, a text cell, a paragraph) thousands of times.
+    struct KnownTag {
+        qsizetype start = 0;   // offset of its '<' in the part
+        qsizetype length = 0;  // up to and with its '>'; 0 for an unused slot
+        quint64 scope = 0;     // m_scope when it was read
+        Name name;
+        std::vector<Attribute> attributes;
+        bool empty = false;  // <.../>
+    };
+    // Slots by the tag's length and first bytes, so that one comparison finds a known tag.
+    static constexpr int KnownTags = 32;
+    static int knownSlot(const char *tag, qsizetype length);
+    bool readKnownTag();
+    void rememberTag(qsizetype start, const Name &name);
     Token fail();
     // Moves from a start element to its end element, appending the text on the way to *text
     // when given; false when the rest is not plain.
@@ -76,6 +91,9 @@ private:
     std::vector<Element> m_open;
     std::vector<QByteArrayView> m_prefixes;
     std::vector<QByteArrayView> m_uris;  // the namespace each prefix is bound to
+    quint64 m_scope = 0;                 // changes whenever the declared prefixes change
+    KnownTag m_known[KnownTags];
+    mutable size_t m_lastDeclared = 0;  // index in m_prefixes of the prefix isDeclared() found last
     std::vector<Attribute> m_attributes;
     std::string m_text;
     std::string m_value;

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 #include "jury/conversion/workbookreaders.h"
 
 ZipPackage::ZipPackage(const QByteArray &contents) : m_contents(contents) {
@@ -81,13 +83,17 @@ std::optional<QByteArray> ZipPackage::read(const QString &name, QString *error) 
     zip_file_t *file = openFile(name, &size, error);
     if (!file)
         return std::nullopt;
+    // Unpacked straight into the part's buffer, sized as the package states (and grown when it
+    // states too little), up to one byte past the limit to notice a larger part.
     QByteArray data;
-    if (size > 0)
-        data.reserve(qsizetype(size));
-    char buffer[65536];
+    qsizetype filled = 0;
+    data.resize(qsizetype(std::clamp<qint64>(size, 0, MaxPartBytes)) + 1);
     bool ok = true;
     for (;;) {
-        const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
+        if (filled == data.size())
+            data.resize(std::min<qsizetype>(data.size() * 2, qsizetype(MaxPartBytes) + 1));
+        const zip_int64_t got =
+            zip_fread(file, data.data() + filled, zip_uint64_t(data.size() - filled));
         if (got < 0) {
             ok = false;
             *error = damagedText(name);
@@ -95,14 +101,15 @@ std::optional<QByteArray> ZipPackage::read(const QString &name, QString *error) 
         }
         if (got == 0)
             break;
-        if (data.size() + got > MaxPartBytes) {
+        filled += qsizetype(got);
+        if (filled > MaxPartBytes) {
             ok = false;
             *error = tooLargeText();
             break;
         }
-        data.append(buffer, qsizetype(got));
     }
     zip_fclose(file);
+    data.truncate(filled);
     if (!ok)
         return std::nullopt;
     if (declaresDocumentType(data)) {

@@ -69,6 +69,19 @@ void TstPlainXmlScanner::sameAsStreamReader_data() {
     row("non-ASCII name", "<评审/>", false);
     row("name starting with a digit", "<1a/>", false);
     row("empty namespace prefix", "<a xmlns:x=''/>", false);
+    // Tags seen before are read again from memory: only where the bytes and the declared
+    // prefixes are the same.
+    row("repeated tags",
+        "<a><c k='1' t='s'>1</c><c k='1' t='s'>2</c><c k='1' t='s'/><c k='1' t='s'/></a>", true);
+    row("repeated tag with its prefix out of scope",
+        "<a><b xmlns:x='u'><x:c k='1'/></b><x:c k='1'/></a>", false);
+    row("repeated tag with its prefix declared again",
+        "<a><b xmlns:x='u'><x:c/></b><b xmlns:x='v'><x:c/></b></a>", true);
+    row("repeated attribute names in another namespace scope",
+        "<a xmlns:x='u'><b xmlns:y='v'><c x:k='1' y:k='2'/></b><b xmlns:y='u'><c x:k='1' "
+        "y:k='2'/></b></a>",
+        false);
+    row("repeated tag cut off", "<a><c k='1'/><c k='1'", false);
 }
 
 void TstPlainXmlScanner::sameAsStreamReader() {
@@ -95,6 +108,20 @@ void TstPlainXmlScanner::attributes() {
     QCOMPARE(scanner.next(), PlainXmlScanner::EndElement);
     QCOMPARE(scanner.name(), QLatin1StringView("c"));
     QCOMPARE(scanner.next(), PlainXmlScanner::EndDocument);
+
+    // A tag read again from memory gives the attributes of its own bytes.
+    PlainXmlScanner repeated(
+        "<r><c t='a&amp;b' v='1'>x</c><c t='a&amp;b' v='1'/><c t='a&amp;b' v='2'/></r>");
+    QCOMPARE(repeated.next(), PlainXmlScanner::StartElement);
+    for (const char *v : {"1", "1", "2"}) {
+        QCOMPARE(repeated.next(), PlainXmlScanner::StartElement);
+        QCOMPARE(repeated.name(), QLatin1StringView("c"));
+        QCOMPARE(repeated.attribute(QLatin1StringView("t")), QByteArrayView("a&b"));
+        QCOMPARE(repeated.attribute(QLatin1StringView("v")), QByteArrayView(v));
+        QVERIFY(repeated.skipCurrentElement());
+    }
+    QCOMPARE(repeated.next(), PlainXmlScanner::EndElement);
+    QCOMPARE(repeated.next(), PlainXmlScanner::EndDocument);
 }
 
 QTEST_GUILESS_MAIN(TstPlainXmlScanner)

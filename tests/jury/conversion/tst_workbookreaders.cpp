@@ -287,6 +287,41 @@ void TstWorkbookReaders::cells_data() {
                "office:value-type='time' office:time-value='PT288H00M00S'/></table:table-row>"
                "</table:table>")
         << QStringList{QStringLiteral("甲")} << 1 << 0 << 0 << QVariant(QDate(1900, 1, 12));
+    // A number cell's value in every form reads as QString::toDouble() reads it (the shown text
+    // where it reads none), whether or not the form is the plain decimal one read from its bytes.
+    for (const char *number : {"80.5",
+                               "-0.25",
+                               "0.1",
+                               "1.5E3",
+                               "1e-5",
+                               "-0",
+                               "007",
+                               "123456789012345678901234567890",
+                               "0.30000000000000004",
+                               "1.7976931348623157e308",
+                               "2.2250738585072011e-308",
+                               "4.9e-324",
+                               "1e400",
+                               "1e-400",
+                               " 7 ",
+                               "+3",
+                               "1.",
+                               ".5",
+                               "1e",
+                               "0x10",
+                               "1,5",
+                               "inf"}) {
+        bool ok = false;
+        const double expected = QString::fromLatin1(number).toDouble(&ok);
+        QTest::addRow("ods number %s", number)
+            << "ods"
+            << ods("<table:table table:name='甲'><table:table-row><table:table-cell "
+                   "office:value-type='float' office:value='" +
+                   QByteArray(number) +
+                   "'><text:p>shown</text:p></table:table-cell></table:table-row></table:table>")
+            << QStringList{QStringLiteral("甲")} << 1 << 0 << 0
+            << (ok ? QVariant(expected) : QVariant(QStringLiteral("shown")));
+    }
     QTest::newRow("xlsx ISO time of day")
         << "xlsx" << xlsx(false, sheet("<row r='1'><c r='A1' t='d'><v>10:10:10</v></c></row>"))
         << xlsxSheets << 1 << 0 << 0 << QVariant(QTime(10, 10, 10));
@@ -313,6 +348,12 @@ void TstWorkbookReaders::cells() {
     QCOMPARE(first.cells.size(), rowCount);
     const QVariant cell = column < first.cells[row].size() ? first.cells[row][column] : QVariant();
     QCOMPARE(cell, value);
+    if (value.typeId() == QMetaType::Double) {
+        // The very same double, not only a near one.
+        const double read = cell.toDouble(), expected = value.toDouble();
+        QVERIFY2(std::memcmp(&read, &expected, sizeof read) == 0,
+                 qPrintable(QString::number(read, 'g', 17)));
+    }
 }
 
 void TstWorkbookReaders::refusals_data() {
