@@ -2,25 +2,7 @@
 
 #include <QMessageBox>
 
-namespace {
-
-QMessageBox::Icon toQt(MessageBoxes::Icon icon) {
-    switch (icon) {
-        case MessageBoxes::Icon::Information:
-            return QMessageBox::Information;
-        case MessageBoxes::Icon::Exclamation:
-            return QMessageBox::Warning;
-        case MessageBoxes::Icon::Critical:
-            return QMessageBox::Critical;
-        case MessageBoxes::Icon::Question:
-            return QMessageBox::Question;
-        case MessageBoxes::Icon::None:
-            break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-}  // namespace
+#include "shared/desktop/qtmessageboxes.h"
 
 NonBlockingMessageBoxes::NonBlockingMessageBoxes(const QString &programTitle,
                                                  MessageBoxes &questions)
@@ -39,7 +21,7 @@ void NonBlockingMessageBoxes::show(Icon icon, const QString &title, const QStrin
         // The text names files and the sound system's own words: never rich text.
         m_box->setTextFormat(Qt::PlainText);
     }
-    m_box->setIcon(toQt(icon));
+    m_box->setIcon(QtMessageBoxes::toQt(icon));
     m_box->setWindowTitle(title.isEmpty() ? m_programTitle : title);
     m_box->setText(text);
     m_box->show();

@@ -2,9 +2,7 @@
 
 #include <QMessageBox>
 
-namespace {
-
-QMessageBox::Icon toQt(MessageBoxes::Icon icon) {
+QMessageBox::Icon QtMessageBoxes::toQt(MessageBoxes::Icon icon) {
     switch (icon) {
         case MessageBoxes::Icon::Information:
             return QMessageBox::Information;
@@ -19,8 +17,6 @@ QMessageBox::Icon toQt(MessageBoxes::Icon icon) {
     }
     return QMessageBox::NoIcon;
 }
-
-}  // namespace
 
 QtMessageBoxes::QtMessageBoxes(const QString &programTitle, QWidget *owner)
     : m_programTitle(programTitle), m_owner(owner) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,6 +13,8 @@ public:
     void setOwner(QWidget *owner) { m_owner = owner; }
     void show(Icon icon, const QString &title, const QString &text) override;
     bool ask(Icon icon, const QString &title, const QString &text, bool defaultYes) override;
+    // The standard icon of a box of the given kind.
+    static QMessageBox::Icon toQt(MessageBoxes::Icon icon);
 
 private:
     QString m_programTitle;
