@@ -59,17 +59,9 @@ int main(int argc, char **argv) {
         return 0;
     }
     const QByteArray contents = file.readAll();
-    const QString suffix = QFileInfo(path).suffix().toLower();
     QString error;
     std::optional<WorkbookReaders::Sheets> sheets;
-    if (suffix == QLatin1String("xls"))
-        sheets = WorkbookReaders::readXls(contents, &error);
-    else if (suffix == QLatin1String("xlsx"))
-        sheets = WorkbookReaders::readXlsx(contents, &error);
-    else if (suffix == QLatin1String("ods"))
-        sheets = WorkbookReaders::readOds(contents, &error);
-    else
-        sheets = WorkbookReaders::readCsv(contents, QFileInfo(path).completeBaseName(), &error);
+    sheets = WorkbookReaders::readByName(contents, path, &error);
     if (!sheets) {
         std::printf("#refused\t%s\n", escaped(error).constData());
         return 0;

@@ -216,14 +216,7 @@ std::unique_ptr<SpreadsheetSource> SpreadsheetSource::open(const QString &path,
     const QByteArray contents = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return fail(QStringLiteral("读取文件时出错：%1").arg(file.errorString()));
-    if (suffix == QLatin1String("xls"))
-        sheets = WorkbookReaders::readXls(contents, &error);
-    else if (suffix == QLatin1String("xlsx"))
-        sheets = WorkbookReaders::readXlsx(contents, &error);
-    else if (suffix == QLatin1String("ods"))
-        sheets = WorkbookReaders::readOds(contents, &error);
-    else
-        sheets = WorkbookReaders::readCsv(contents, info.completeBaseName(), &error);
+    sheets = WorkbookReaders::readByName(contents, info.fileName(), &error);
     if (!sheets)
         return fail(error);
     if (sheets->isEmpty())
@@ -370,3 +363,17 @@ QVariant serialDate(double serial, bool system1904) {
 }
 
 }  // namespace WorkbookReaders
+
+std::optional<WorkbookReaders::Sheets> WorkbookReaders::readByName(const QByteArray &contents,
+                                                                   const QString &fileName,
+                                                                   QString *error) {
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix().toLower();
+    if (suffix == QLatin1String("xls"))
+        return readXls(contents, error);
+    if (suffix == QLatin1String("xlsx"))
+        return readXlsx(contents, error);
+    if (suffix == QLatin1String("ods"))
+        return readOds(contents, error);
+    return readCsv(contents, info.completeBaseName(), error);
+}

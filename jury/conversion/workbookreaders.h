@@ -31,6 +31,9 @@ std::optional<Sheets> readXlsx(const QByteArray &contents, QString *error);
 std::optional<Sheets> readOds(const QByteArray &contents, QString *error);
 // sheetName: the file's name without its extension.
 std::optional<Sheets> readCsv(const QByteArray &contents, const QString &sheetName, QString *error);
+// The reader of the file's kind by its extension (.xls, .xlsx, .ods; any other is read as .csv).
+std::optional<Sheets> readByName(const QByteArray &contents, const QString &fileName,
+                                 QString *error);
 
 // Collects the cells of one worksheet within the limits above.
 class SheetBuilder {
