@@ -22,6 +22,7 @@
 #include "jury/reviewdb/folderlists.h"
 #include "jury/reviewdb/plaintext.h"
 #include "shared/desktop/appdir.h"
+#include "shared/desktop/delayedprogress.h"
 #include "shared/desktop/messageboxes.h"
 #include "shared/desktop/programsetup.h"
 
@@ -385,20 +386,15 @@ void XlsToMdb::ConvertSpreadsheet() {
     choice.targetPath = m_text2->text().trimmed();
     choice.theme = m_theme ? m_theme() : QString();
     // A large worksheet takes a while to write: the progress shows once it takes over a second.
-    QProgressDialog progress(QStringLiteral("正在转换为评审数据库……"), QString(), 0, 1, this);
-    progress.setWindowTitle(windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(1000);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setValue(0);
+    const std::unique_ptr<QProgressDialog> progress =
+        delayedProgress(this, QStringLiteral("正在转换为评审数据库……"));
     const SpreadsheetConversion::ConversionOutcome outcome =
         SpreadsheetConversion::ConvertSpreadsheet(choice, m_session, m_boxes,
-                                                  [&progress](int done, int total) {
+                                                  [&progress = *progress](int done, int total) {
                                                       progress.setMaximum(qMax(total, 1));
                                                       progress.setValue(done);
                                                   });
-    progress.close();
+    progress->close();
     // Refused, declined or failed: the dialog stays open for another choice.
     if (outcome.status != SpreadsheetConversion::ConversionOutcome::Status::Converted)
         return;

@@ -11,6 +11,7 @@
 #include "jury/output/printpreview.h"
 #include "jury/reviewdb/reviewdatabase.h"
 #include "shared/audio/wallclock.h"
+#include "shared/desktop/delayedprogress.h"
 #include "shared/desktop/messageboxes.h"
 #include "shared/desktop/programsetup.h"
 
@@ -139,22 +140,16 @@ void prints::confirm() {
                 break;
             }
             // Tens of thousands of items take seconds: the progress shows after the first one.
-            QProgressDialog progress(QStringLiteral("正在输出全部结果至EXCEL文档……"), QString(), 0,
-                                     1, this);
-            progress.setWindowTitle(windowTitle());
-            progress.setWindowModality(Qt::WindowModal);
-            progress.setMinimumDuration(1000);
-            progress.setAutoClose(false);
-            progress.setAutoReset(false);
-            progress.setValue(0);
+            const std::unique_ptr<QProgressDialog> progress =
+                delayedProgress(this, QStringLiteral("正在输出全部结果至EXCEL文档……"));
             const bool exported =
                 ExcelExport(*source.db, source.themeLabel, place, *m_services.opener, &error,
-                            nullptr, [&progress](int done, int total) {
+                            nullptr, [&progress = *progress](int done, int total) {
                                 // The last step, packing the file, stays open.
                                 progress.setMaximum(total + 1);
                                 progress.setValue(done);
                             });
-            progress.close();
+            progress->close();
             if (!exported) {
                 // The dialog stays open after the workbook's failure.
                 boxes.show(MessageBoxes::Icon::Critical, QString(), error);
