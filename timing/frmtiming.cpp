@@ -2,10 +2,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -30,6 +32,8 @@
 #include "shared/desktop/typedentry.h"
 #include "shared/desktop/updownbuttons.h"
 #include "shared/desktop/windowflash.h"
+#include "stageboard.h"
+#include "stagedisplay.h"
 
 namespace {
 
@@ -121,6 +125,7 @@ FrmTiming::FrmTiming(ClipPlayer &player, MessageBoxes &boxes, MonotonicClock &cl
     setWindowTitle(kLoadCaption);
     setWindowIcon(icon);
     setFont(suiteFont(kFace, 15.75));
+    m_stageService = new StageService(m_stage, *this, clock, this);
     buildControls(appDir);
     buildTray(icon);
 
@@ -314,6 +319,7 @@ void FrmTiming::buildControls(const QString &appDir) {
     bands->addLayout(top);
     bands->addLayout(middle);
     bands->addLayout(bottom);
+    bands->addWidget(buildStageStrip());
 
     // The three ticks.
     m_timer1 = new QTimer(this);
@@ -368,6 +374,13 @@ void FrmTiming::buildTray(const QIcon &icon) {
     m_stopKey = m_tray->addItem(QStringLiteral("StopKey"), QStringLiteral("中止定时"));
     m_normalKey = m_tray->addItem(QStringLiteral("NormalKey"), QStringLiteral("正常窗口"));
     m_exitKey = m_tray->addItem(QStringLiteral("ExitKey"), QStringLiteral("退出系统"));
+    // The stage display and its board follow the program's own six items.
+    if (QMenu *menu = m_tray->popupRight())
+        menu->addSeparator();
+    m_stageKey = m_tray->addItem(QStringLiteral("StageKey"), QStringLiteral("演讲者大屏"));
+    m_boardKey = m_tray->addItem(QStringLiteral("StageBoardKey"), QStringLiteral("讲台页与遥控"));
+    connect(m_stageKey, &QAction::triggered, this, &FrmTiming::toggleStageDisplay);
+    connect(m_boardKey, &QAction::triggered, this, &FrmTiming::openStageBoard);
     connect(m_startKey, &QAction::triggered, this, &FrmTiming::startFromMenu);
     connect(m_pauseKey, &QAction::triggered, this, [this] { m_timer.TogglePause(); });
     connect(m_reKey, &QAction::triggered, this, [this] { m_timer.TogglePause(); });
@@ -430,15 +443,19 @@ void FrmTiming::setAdvanceText(const QString &text) {
 }
 void FrmTiming::showElapsed(const QString &text) {
     m_text4->setText(text);
+    scheduleStage();
 }
 void FrmTiming::showRest(const QString &text) {
     m_text5->setText(text);
+    scheduleStage();
 }
 void FrmTiming::showPaused(const QString &text) {
     m_text6->setText(text);
+    scheduleStage();
 }
 void FrmTiming::setRestLabel(const QString &text) {
     m_label3->setText(text);
+    scheduleStage();
 }
 void FrmTiming::setStartCaption(const QString &text) {
     m_label8->setText(text);
@@ -448,6 +465,7 @@ void FrmTiming::setStartTime(const QString &text) {
 }
 void FrmTiming::setPauseCaption(const QString &text) {
     m_command3->setText(text);
+    scheduleStage();
 }
 
 void FrmTiming::setTrayTip(const QString &text) {
@@ -459,6 +477,7 @@ void FrmTiming::setCommandsEnabled(bool start, bool pause, bool stop) {
     m_command1->setEnabled(start);
     m_command3->setEnabled(pause);
     m_command2->setEnabled(stop);
+    scheduleStage();
 }
 
 void FrmTiming::setMenuItemsEnabled(bool start, bool pause, bool resume, bool stop) {
@@ -472,6 +491,7 @@ void FrmTiming::setSettingsEnabled(bool enabled) {
     m_frame1->setEnabled(enabled);
     m_frame2->setEnabled(enabled);
     m_frame3->setEnabled(enabled);
+    scheduleStage();
 }
 
 void FrmTiming::setRunningTickOn(bool on) {
@@ -496,14 +516,20 @@ void FrmTiming::closeClip() {
 }
 
 void FrmTiming::flashForm() {
+    // The stage shows the tick that brought the notice, and lights up with each "on" half; it
+    // stays where it is throughout.
+    flushStage();
     WindowFlash flash(this);
     for (int i = 0; i < 3; ++i) {
         flash.on();
+        m_stage.setFlash(true, true);
         m_player.Delay(1000);
         flash.off();
+        m_stage.setFlash(true, false);
         m_player.Delay(500);
     }
     flash.end();
+    m_stage.setFlash(false, false);
 }
 
 int FrmTiming::lengthBoxWidth() const {
@@ -537,6 +563,8 @@ void FrmTiming::placeLengthRows() {
 // The digit filter: control keys and the blank pass, digits pass, everything else is refused
 // with a message.
 bool FrmTiming::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_stageDisplay && event->type() == QEvent::Hide)
+        m_openStage->setChecked(false);
     if (watched == m_frame3 && event->type() == QEvent::Resize)
         placeLengthRows();
     if (watched == m_text1 || watched == m_text2) {
@@ -570,4 +598,252 @@ void FrmTiming::mousePressEvent(QMouseEvent *event) {
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+// The stage strip under the window's four groups: the stage display, its monitor, the board of
+// the lectern page and the chair's phone, the message to the speaker and the window's
+// always-on-top box. It leaves the three bands above as they are.
+QWidget *FrmTiming::buildStageStrip() {
+    auto *strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("StageStrip"));
+    strip->setFont(suiteFont(kFace, 12));
+    auto *rows = new QVBoxLayout(strip);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+
+    auto *first = new QHBoxLayout;
+    m_onTop = new QCheckBox(QStringLiteral("窗口置顶"), strip);
+    m_onTop->setObjectName(QStringLiteral("AlwaysOnTop"));
+    m_onTop->setToolTip(QStringLiteral("打勾时，本窗口总在其他窗口之上"));
+    connect(m_onTop, &QCheckBox::toggled, this, &FrmTiming::setAlwaysOnTop);
+    auto *screenCaption = new QLabel(QStringLiteral("大屏显示器："), strip);
+    m_screens = new QComboBox(strip);
+    m_screens->setObjectName(QStringLiteral("StageScreen"));
+    screenCaption->setBuddy(m_screens);
+    fillScreens();
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, &FrmTiming::fillScreens);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &FrmTiming::fillScreens);
+    m_openStage = new QPushButton(QStringLiteral("演讲者大屏"), strip);
+    m_openStage->setObjectName(QStringLiteral("OpenStage"));
+    m_openStage->setToolTip(
+        QStringLiteral("在所选显示器上全屏显示剩余时间，按 Esc 或再按本按钮关闭"));
+    m_openStage->setCheckable(true);
+    connect(m_openStage, &QPushButton::clicked, this, &FrmTiming::toggleStageDisplay);
+    m_openBoard = new QPushButton(QStringLiteral("讲台页与遥控…"), strip);
+    m_openBoard->setObjectName(QStringLiteral("OpenStageBoard"));
+    m_openBoard->setToolTip(QStringLiteral("讲台平板电脑和主持人手机的二维码"));
+    connect(m_openBoard, &QPushButton::clicked, this, &FrmTiming::openStageBoard);
+    first->addWidget(m_onTop);
+    first->addStretch(1);
+    first->addWidget(screenCaption);
+    first->addWidget(m_screens);
+    first->addWidget(m_openStage);
+    first->addWidget(m_openBoard);
+
+    auto *second = new QHBoxLayout;
+    auto *messageCaption = new QLabel(QStringLiteral("提示演讲者："), strip);
+    m_message = new QComboBox(strip);
+    m_message->setObjectName(QStringLiteral("StageMessage"));
+    m_message->setEditable(true);
+    m_message->setInsertPolicy(QComboBox::NoInsert);
+    m_message->addItems({QStringLiteral("请抓紧时间"), QStringLiteral("请准备结束"),
+                         QStringLiteral("请结束发言"), QStringLiteral("请放慢语速"),
+                         QStringLiteral("请大声一点")});
+    m_message->setMinimumContentsLength(12);
+    m_message->lineEdit()->setMaxLength(40);
+    messageCaption->setBuddy(m_message);
+    m_showMessage = new QPushButton(QStringLiteral("显示提示"), strip);
+    m_showMessage->setObjectName(QStringLiteral("ShowStageMessage"));
+    m_clearMessage = new QPushButton(QStringLiteral("清除提示"), strip);
+    m_clearMessage->setObjectName(QStringLiteral("ClearStageMessage"));
+    connect(m_showMessage, &QPushButton::clicked, this,
+            [this] { showStageMessage(m_message->currentText()); });
+    connect(m_clearMessage, &QPushButton::clicked, this, [this] { showStageMessage(QString()); });
+    second->addWidget(messageCaption);
+    second->addWidget(m_message, 1);
+    second->addWidget(m_showMessage);
+    second->addWidget(m_clearMessage);
+
+    rows->addLayout(first);
+    rows->addLayout(second);
+
+    // The chair's phone shows the window's settings as they stand.
+    for (QCheckBox *box : m_check)
+        connect(box, &QCheckBox::toggled, this, &FrmTiming::scheduleStage);
+    for (QLineEdit *box : {m_text1, m_text2})
+        connect(box, &QLineEdit::textChanged, this, &FrmTiming::scheduleStage);
+    return strip;
+}
+
+void FrmTiming::fillScreens() {
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const int before = m_screens->currentIndex();
+    m_screens->clear();
+    for (int i = 0; i < screens.size(); ++i) {
+        const QRect g = screens.at(i)->geometry();
+        m_screens->addItem(
+            QStringLiteral("%1号（%2×%3）").arg(i + 1).arg(g.width()).arg(g.height()));
+    }
+    // The monitor the window is not on, where there is one: the speaker's.
+    int chosen = before >= 0 && before < screens.size() ? before : -1;
+    if (chosen < 0) {
+        chosen = 0;
+        for (int i = 0; i < screens.size(); ++i)
+            if (screens.at(i) != screen())
+                chosen = i;
+    }
+    m_screens->setCurrentIndex(chosen);
+}
+
+QScreen *FrmTiming::chosenScreen() const {
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const int i = m_screens->currentIndex();
+    return i >= 0 && i < screens.size() ? screens.at(i) : screen();
+}
+
+void FrmTiming::toggleStageDisplay() {
+    if (m_stageDisplay && m_stageDisplay->isVisible()) {
+        m_stageDisplay->close();
+        return;
+    }
+    if (!m_stageDisplay) {
+        m_stageDisplay = new StageDisplay(m_stage, this);
+        m_stageDisplay->installEventFilter(this);
+    }
+    flushStage();
+    m_stageDisplay->showOn(chosenScreen());
+    m_openStage->setChecked(true);
+}
+
+void FrmTiming::openStageBoard() {
+    if (!m_stageBoard)
+        m_stageBoard = new StageBoard(*m_stageService, m_boxes, this);
+    m_stageBoard->show();
+    m_stageBoard->raise();
+    m_stageBoard->activateWindow();
+}
+
+void FrmTiming::setAlwaysOnTop(bool on) {
+    if (m_onTop->isChecked() != on)
+        m_onTop->setChecked(on);
+    if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == on)
+        return;
+    // Changing a flag takes the window down; it comes back as it was.
+    const bool visible = isVisible();
+    const bool minimised = isMinimized();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (visible)
+        minimised ? showMinimized() : show();
+}
+
+void FrmTiming::showStageMessage(const QString &message) {
+    m_stage.setMessage(message);
+}
+
+StageFacts FrmTiming::stageFacts() const {
+    StageFacts f;
+    f.state = m_timer.state();
+    f.elapsedSeconds = m_timer.elapsedSeconds();
+    f.totalSeconds = m_timer.totalSeconds();
+    f.noticeSecond = m_timer.noticeSecond();
+    f.elapsedText = m_text4->text();
+    f.restText = m_text5->text();
+    f.pausedText = m_text6->text();
+    f.overtime = m_label3->text() == MeetingTimer::overtimeLabel();
+    return f;
+}
+
+void FrmTiming::scheduleStage() {
+    if (m_stagePending)
+        return;
+    m_stagePending = true;
+    QMetaObject::invokeMethod(this, &FrmTiming::flushStage, Qt::QueuedConnection);
+}
+
+void FrmTiming::flushStage() {
+    m_stagePending = false;
+    m_stage.follow(stageFacts());
+    if (m_stageService)
+        m_stageService->refreshControls();
+}
+
+RemoteControls FrmTiming::remoteControls() const {
+    RemoteControls c;
+    const bool paused = m_command3->text() == MeetingTimer::resumeCaption();
+    c.start = m_command1->isEnabled();
+    c.pause = m_command3->isEnabled() && !paused;
+    c.resume = m_command3->isEnabled() && paused;
+    c.stop = m_command2->isEnabled();
+    c.settings = m_frame3->isEnabled() && m_frame1->isEnabled();
+    c.limitText = m_text1->text();
+    c.advanceText = m_text2->text();
+    for (int i = 0; i < 4; ++i)
+        c.switches[std::size_t(i)] = m_check[i]->checkState() == Qt::Checked;
+    return c;
+}
+
+namespace {
+
+const QString kWindowBusy = QStringLiteral("计时窗口正在等待操作员回答，请稍后再试。");
+const QString kSettingsLocked = QStringLiteral("计时进行中，不能修改设置。");
+
+QString notNow(const QString &caption) {
+    return QStringLiteral("现在不能%1。").arg(caption);
+}
+
+}  // namespace
+
+QString FrmTiming::remoteCommand(const QString &name) {
+    // A question or a message of the window's own is open: its answer comes first.
+    if (m_boxes.isOpen())
+        return kWindowBusy;
+    if (name == QLatin1String("start")) {
+        if (!m_command1->isEnabled())
+            return notNow(m_command1->text());
+        m_timer.StartTiming();
+    } else if (name == QLatin1String("pause") || name == QLatin1String("resume")) {
+        const QString wanted = name == QLatin1String("pause") ? MeetingTimer::pauseCaption()
+                                                              : MeetingTimer::resumeCaption();
+        // The phone's button said what the window's said; the window may have moved on since.
+        if (!m_command3->isEnabled() || m_command3->text() != wanted)
+            return notNow(wanted);
+        m_timer.TogglePause();
+    } else if (name == QLatin1String("stop")) {
+        if (!m_command2->isEnabled())
+            return notNow(m_command2->text());
+        m_timer.stopConfirmed();
+    } else {
+        return QStringLiteral("无法识别的请求，请刷新页面。");
+    }
+    return QString();
+}
+
+QString FrmTiming::remoteLimit(int minutes) {
+    if (m_boxes.isOpen())
+        return kWindowBusy;
+    if (!m_frame3->isEnabled())
+        return kSettingsLocked;
+    // As the spinner writes it: a plain number.
+    m_text1->setText(QString::number(qBound(0, minutes, int(MeetingTimer::kMaxMinutes))));
+    return QString();
+}
+
+QString FrmTiming::remoteAdvance(int minutes) {
+    if (m_boxes.isOpen())
+        return kWindowBusy;
+    if (!m_frame3->isEnabled())
+        return kSettingsLocked;
+    m_text2->setText(QString::number(qBound(0, minutes, int(MeetingTimer::kMaxMinutes))));
+    return QString();
+}
+
+QString FrmTiming::remoteSwitch(int index, bool on) {
+    if (m_boxes.isOpen())
+        return kWindowBusy;
+    if (index < 0 || index > 3)
+        return QStringLiteral("无法识别的请求，请刷新页面。");
+    if (!m_frame1->isEnabled())
+        return kSettingsLocked;
+    m_check[index]->setChecked(on);
+    return QString();
 }

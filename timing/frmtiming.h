@@ -7,6 +7,8 @@
 
 #include "meetingtimer.h"
 #include "meetingtimerhost.h"
+#include "stagemodel.h"
+#include "stageservice.h"
 #include "trackedmessageboxes.h"
 
 class ClipPlayer;
@@ -15,19 +17,27 @@ class MessageBoxes;
 class MonotonicClock;
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScreen;
 class QTimer;
+class StageBoard;
+class StageDisplay;
 class TrayPresence;
 class UpDownButtons;
 class WallClock;
 
 // The meeting timer's one window: the clock, the three time displays, the settings of a timing
 // and the commands; it lives in the notification area and binds its controls to MeetingTimer.
-class FrmTiming : public QWidget, public MeetingTimerHost {
+//
+// What the window shows also goes to the speaker: the stage display on a monitor of the
+// operator's choice and the lectern page on the local network, and the chair's phone may give
+// the window's commands.
+class FrmTiming : public QWidget, public MeetingTimerHost, public StageRemoteHost {
     Q_OBJECT
 public:
     FrmTiming(ClipPlayer &player, MessageBoxes &boxes, MonotonicClock &clock, WallClock &wallClock,
@@ -48,6 +58,26 @@ public:
     void clockTick();
     // The tray menu's "开始定时": the start command when it is available, then a repaint.
     void startFromMenu();
+
+    // "演讲者大屏": full screen on the monitor chosen beside the button; again, it closes.
+    void toggleStageDisplay();
+    StageDisplay *stageDisplay() const { return m_stageDisplay; }
+    StageModel &stage() { return m_stage; }
+    // The board of the lectern page and the chair's control page.
+    void openStageBoard();
+    StageBoard *stageBoard() const { return m_stageBoard; }
+    StageService &stageService() { return *m_stageService; }
+    // The window above every other one, while the box says so; nothing is kept between runs.
+    void setAlwaysOnTop(bool on);
+    // The operator's short message on the stage; empty takes it away.
+    void showStageMessage(const QString &message);
+
+    // StageRemoteHost
+    RemoteControls remoteControls() const override;
+    QString remoteCommand(const QString &name) override;
+    QString remoteLimit(int minutes) override;
+    QString remoteAdvance(int minutes) override;
+    QString remoteSwitch(int index, bool on) override;
 
     // MeetingTimerHost
     MeetingSettings readSettings() override;
@@ -85,6 +115,14 @@ private:
     int lengthBoxWidth() const;
     int lengthBoxHeight() const;
     void placeLengthRows();
+    QWidget *buildStageStrip();
+    void fillScreens();
+    QScreen *chosenScreen() const;
+    StageFacts stageFacts() const;
+    // The stage follows the window once the current call of the meeting timer is over, so that a
+    // tick's texts reach it together.
+    void scheduleStage();
+    void flushStage();
 
     ClipPlayer &m_player;
     // Every box of the window goes through here, so the ticks know when one is open.
@@ -130,4 +168,19 @@ private:
     QAction *m_stopKey = nullptr;
     QAction *m_normalKey = nullptr;
     QAction *m_exitKey = nullptr;
+
+    StageModel m_stage;
+    StageService *m_stageService = nullptr;
+    StageDisplay *m_stageDisplay = nullptr;
+    StageBoard *m_stageBoard = nullptr;
+    bool m_stagePending = false;
+    QCheckBox *m_onTop = nullptr;
+    QComboBox *m_screens = nullptr;
+    QPushButton *m_openStage = nullptr;
+    QPushButton *m_openBoard = nullptr;
+    QComboBox *m_message = nullptr;
+    QPushButton *m_showMessage = nullptr;
+    QPushButton *m_clearMessage = nullptr;
+    QAction *m_stageKey = nullptr;
+    QAction *m_boardKey = nullptr;
 };

@@ -265,7 +265,28 @@ void MeetingTimer::StopTiming() {
     m_askingStop = true;
     const bool yes = m_boxes.ask(MessageBoxes::Icon::Question, QString(), kStopQuestion, true);
     m_askingStop = false;
-    if (!yes || m_state == TimerState::Idle)
+    if (yes)
+        stopConfirmed();
+}
+
+QString MeetingTimer::stopQuestion() {
+    return kStopQuestion;
+}
+
+QString MeetingTimer::pauseCaption() {
+    return kPauseCaption;
+}
+
+QString MeetingTimer::resumeCaption() {
+    return kResumeCaption;
+}
+
+QString MeetingTimer::overtimeLabel() {
+    return kOverLabel;
+}
+
+void MeetingTimer::stopConfirmed() {
+    if (m_state == TimerState::Idle)
         return;
     m_host.setRunningTickOn(false);
     m_host.setPausedTickOn(false);

@@ -38,6 +38,14 @@ public:
     void StartTiming();
     void TogglePause();
     void StopTiming();
+    // The stop once its question has been answered Yes, here or on the chair's phone.
+    void stopConfirmed();
+    // The stop command's question, and the pause command's two captions.
+    static QString stopQuestion();
+    static QString pauseCaption();
+    static QString resumeCaption();
+    // The rest label past the limit.
+    static QString overtimeLabel();
     void RunningTick();
     void PausedTick();
 

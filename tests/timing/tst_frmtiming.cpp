@@ -296,11 +296,13 @@ void TestFrmTiming::trayMenuItems() {
         captions << a->text();
         enabled << a->isEnabled();
     }
-    QCOMPARE(names,
-             (QStringList{"StartKey", "PauseKey", "ReKey", "StopKey", "NormalKey", "ExitKey"}));
-    QCOMPARE(captions,
-             (QStringList{"开始定时", "暂停计时", "恢复计时", "中止定时", "正常窗口", "退出系统"}));
-    QCOMPARE(enabled, (QList<bool>{true, false, false, false, true, true}));
+    // The program's six items, then after a separator the stage display and its board.
+    QCOMPARE(names, (QStringList{"StartKey", "PauseKey", "ReKey", "StopKey", "NormalKey", "ExitKey",
+                                 "", "StageKey", "StageBoardKey"}));
+    QCOMPARE(captions, (QStringList{"开始定时", "暂停计时", "恢复计时", "中止定时", "正常窗口",
+                                    "退出系统", "", "演讲者大屏", "讲台页与遥控"}));
+    QVERIFY(menu->actions().at(6)->isSeparator());
+    QCOMPARE(enabled, (QList<bool>{true, false, false, false, true, true, true, true, true}));
 }
 
 void TestFrmTiming::digitFilter_data() {
