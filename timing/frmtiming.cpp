@@ -563,8 +563,10 @@ void FrmTiming::placeLengthRows() {
 // The digit filter: control keys and the blank pass, digits pass, everything else is refused
 // with a message.
 bool FrmTiming::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_stageDisplay && event->type() == QEvent::Hide)
+    if (watched == m_stageDisplay && event->type() == QEvent::Hide) {
+        const QSignalBlocker quiet(m_openStage);
         m_openStage->setChecked(false);
+    }
     if (watched == m_frame3 && event->type() == QEvent::Resize)
         placeLengthRows();
     if (watched == m_text1 || watched == m_text2) {
@@ -628,7 +630,8 @@ QWidget *FrmTiming::buildStageStrip() {
     m_openStage->setToolTip(
         QStringLiteral("在所选显示器上全屏显示剩余时间，按 Esc 或再按本按钮关闭"));
     m_openStage->setCheckable(true);
-    connect(m_openStage, &QPushButton::clicked, this, &FrmTiming::toggleStageDisplay);
+    // Toggled, not clicked: a screen reader's "toggle" action sets the state without a click.
+    connect(m_openStage, &QPushButton::toggled, this, &FrmTiming::showStageDisplay);
     m_openBoard = new QPushButton(QStringLiteral("讲台页与遥控…"), strip);
     m_openBoard->setObjectName(QStringLiteral("OpenStageBoard"));
     m_openBoard->setToolTip(QStringLiteral("讲台平板电脑和主持人手机的二维码"));
@@ -702,8 +705,15 @@ QScreen *FrmTiming::chosenScreen() const {
 }
 
 void FrmTiming::toggleStageDisplay() {
-    if (m_stageDisplay && m_stageDisplay->isVisible()) {
-        m_stageDisplay->close();
+    const bool open = m_stageDisplay && m_stageDisplay->isVisible();
+    m_openStage->setChecked(!open);
+    showStageDisplay(!open);
+}
+
+void FrmTiming::showStageDisplay(bool on) {
+    if (!on) {
+        if (m_stageDisplay && m_stageDisplay->isVisible())
+            m_stageDisplay->close();
         return;
     }
     if (!m_stageDisplay) {
@@ -712,7 +722,6 @@ void FrmTiming::toggleStageDisplay() {
     }
     flushStage();
     m_stageDisplay->showOn(chosenScreen());
-    m_openStage->setChecked(true);
 }
 
 void FrmTiming::openStageBoard() {

@@ -61,6 +61,7 @@ public:
 
     // "演讲者大屏": full screen on the monitor chosen beside the button; again, it closes.
     void toggleStageDisplay();
+    void showStageDisplay(bool on);
     StageDisplay *stageDisplay() const { return m_stageDisplay; }
     StageModel &stage() { return m_stage; }
     // The board of the lectern page and the chair's control page.
