@@ -70,15 +70,14 @@ struct Pages {
             auto socket = std::make_unique<QWebSocket>();
             const int index = i;
             received.push_back(0);
-            QObject::connect(socket.get(), &QWebSocket::textMessageReceived,
-                             [this, index](const QString &text) {
-                                 if (!text.contains(QLatin1String("\"type\":\"stage\"")))
-                                     return;
-                                 ++received[std::size_t(index)];
-                                 if (sentNs > 0)
-                                     delays.push_back(double(g_clock.nsecsElapsed() - sentNs) /
-                                                      1e6);
-                             });
+            QObject::connect(
+                socket.get(), &QWebSocket::textMessageReceived, [this, index](const QString &text) {
+                    if (!text.contains(QLatin1String("\"type\":\"stage\"")))
+                        return;
+                    ++received[std::size_t(index)];
+                    if (sentNs > 0)
+                        delays.push_back(double(g_clock.nsecsElapsed() - sentNs) / 1e6);
+                });
             socket->open(QUrl(url));
             sockets.push_back(std::move(socket));
         }
@@ -160,8 +159,9 @@ int main(int argc, char *argv[]) {
     window.findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("540"));
     window.timer().StartTiming();
     Pages ours;
-    if (!ours.open(QStringLiteral("ws://127.0.0.1:%1%2/ws").arg(service.port()).arg(service.viewerPath()),
-                   viewers)) {
+    if (!ours.open(
+            QStringLiteral("ws://127.0.0.1:%1%2/ws").arg(service.port()).arg(service.viewerPath()),
+            viewers)) {
         std::fprintf(stderr, "the lectern pages did not connect\n");
         return 1;
     }

@@ -23,6 +23,7 @@
 #include "shared/desktop/updownbuttons.h"
 #include "shared/desktop/windowflash.h"
 #include "timing/frmtiming.h"
+#include "timing/stagedisplay.h"
 
 namespace {
 
@@ -132,6 +133,9 @@ private slots:
     void helpFromButtonAndBareSurface();
     void closeBoxMinimises();
     void closeBoxOffersTheMenuWithoutATray();
+    void alwaysOnTopFollowsTheBox();
+    void stageDisplayFromTheTrayClosesWithEsc();
+    void stageDisplayMirrorsTheFlashAndStaysShown();
 };
 
 void TestFrmTiming::captionsAndTooltips_data() {
@@ -808,6 +812,66 @@ void TestFrmTiming::closeBoxOffersTheMenuWithoutATray() {
     rig.item("ExitKey")->trigger();
     rig.window.clockTick();
     QCOMPARE(rig.quitCount, 1);
+}
+
+// The box keeps the window above the others while ticked; the window stays shown throughout.
+void TestFrmTiming::alwaysOnTopFollowsTheBox() {
+    WindowRig rig;
+    rig.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    auto *box = rig.find<QCheckBox>("AlwaysOnTop");
+    QVERIFY(!box->isChecked());
+    QVERIFY(!(rig.window.windowFlags() & Qt::WindowStaysOnTopHint));
+    box->click();
+    QVERIFY(rig.window.windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(rig.window.isVisible());
+    // The window's own hints are kept.
+    QVERIFY(rig.window.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(rig.window.windowFlags() & Qt::WindowMinimizeButtonHint));
+    box->click();
+    QVERIFY(!(rig.window.windowFlags() & Qt::WindowStaysOnTopHint));
+    QVERIFY(rig.window.isVisible());
+}
+
+void TestFrmTiming::stageDisplayFromTheTrayClosesWithEsc() {
+    WindowRig rig;
+    rig.item("StageKey")->trigger();
+    StageDisplay *stage = rig.window.stageDisplay();
+    QVERIFY(stage);
+    QVERIFY(QTest::qWaitForWindowExposed(stage));
+    QVERIFY(stage->isFullScreen());
+    QCOMPARE(stage->windowTitle(), QStringLiteral("演讲者大屏"));
+    QVERIFY(rig.button("OpenStage")->isChecked());
+    rig.click("Command1");
+    rig.runTicks(1);
+    QTRY_COMPARE(stage->findChild<QLabel *>("StageFigure")->text(), QStringLiteral("00:14:59"));
+    QCOMPARE(stage->findChild<QLabel *>("StagePhase")->text(), QStringLiteral("计时中"));
+    QTest::keyClick(stage, Qt::Key_Escape);
+    QVERIFY(!stage->isVisible());
+    QVERIFY(!rig.button("OpenStage")->isChecked());
+    // The button opens it again, and closes it.
+    rig.button("OpenStage")->click();
+    QVERIFY(stage->isVisible());
+    rig.button("OpenStage")->click();
+    QVERIFY(!stage->isVisible());
+}
+
+// During a flash the stage lights up in the "on" halves and never hides.
+void TestFrmTiming::stageDisplayMirrorsTheFlashAndStaysShown() {
+    WindowRig rig;
+    rig.window.show();
+    rig.window.toggleStageDisplay();
+    StageDisplay *stage = rig.window.stageDisplay();
+    QVERIFY(QTest::qWaitForWindowExposed(stage));
+    QList<bool> lit, shown;
+    rig.waiter.onHold = [&](qint64) {
+        lit << rig.window.stage().view().flashLit;
+        shown << stage->isVisible();
+    };
+    rig.window.flashForm();
+    QCOMPARE(lit, (QList<bool>{true, false, true, false, true, false}));
+    QCOMPARE(shown, (QList<bool>{true, true, true, true, true, true}));
+    QVERIFY(!rig.window.stage().view().flashing);
 }
 
 QTEST_MAIN(TestFrmTiming)
