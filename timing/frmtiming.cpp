@@ -142,7 +142,12 @@ FrmTiming::FrmTiming(ClipPlayer &player, MessageBoxes &boxes, MonotonicClock &cl
     setFixedSize(sizeHint());
 }
 
-FrmTiming::~FrmTiming() = default;
+FrmTiming::~FrmTiming() {
+    // The pages and the display go before the model they show.
+    if (m_stageService)
+        m_stageService->stop();
+    delete m_stageDisplay;
+}
 
 void FrmTiming::buildControls(const QString &appDir) {
     const QFont small = suiteFont(kFace, 14.25);
