@@ -5,7 +5,7 @@ accessibility bus; the board's service switched on; a headless Chromium as the l
 following a 2-minute meeting (advance notice 1 minute before the end) into its overtime, and a
 second one as the chair's phone setting the lengths, starting, pausing, resuming and stopping
 (asked first on the phone), with the window showing each change; then a renewed and a wrong
-address refused. Run by tests/e2e/run_e2e.sh with XVFB_SCREEN wide enough for two monitors.
+address refused, the new address taken, and a stop sent during a flash run after it. Run by tests/e2e/run_e2e.sh with XVFB_SCREEN wide enough for two monitors.
 
 With E2E_SCREENSHOTS=<folder> the stage display is photographed running, at the advance notice,
 in overtime and paused into that folder (timing-stage-*.png), with the chair's page and the
@@ -246,6 +246,34 @@ def run(app, lectern, chair, half):
           "a wrong address refused")
     check(status_of(viewer) == 200, "the lectern address still served")
     check(page(lectern, "phase") == "未在计时", "the lectern page still connected")
+
+    # The renewed address works, and a stop sent during a flash waits for the flash to end.
+    old_control = control
+    control = local(ui.wait_for(
+        lambda: find(board, pyatspi.ROLE_LABEL, pattern=r"http://.*/c/.*"), "the new address").name)
+    check(control != old_control, "a new control address")
+    chair.get(control)
+    ui.wait_for(lambda: chair.find_element(By.ID, "start").is_enabled(), "the chair on the new address")
+    for field, value in (("limit", "1"), ("advance", "0")):
+        box = chair.find_element(By.ID, field)
+        box.clear()
+        box.send_keys(value)
+        chair.execute_script("arguments[0].dispatchEvent(new Event('change'))", box)
+    ui.wait_for(lambda: display_box(app, "Text2") == "0", "the window's advance set to 0")
+    chair.find_element(By.ID, "start").click()
+    lit = lambda: lectern.execute_script("return document.body.style.backgroundColor") not in (
+        "", "rgb(0, 0, 0)")
+    ui.wait_for(lit, "the notice's flash mirrored on the lectern page", 120)
+    chair.find_element(By.ID, "stop").click()
+    chair.find_element(By.ID, "yes").click()
+    time.sleep(1.0)
+    # Read in this order: a stop run too early shows as stopped while the page is still lit.
+    stopped = sensitive(find(app, pyatspi.ROLE_PUSH_BUTTON, "开始计时"))
+    check(not (stopped and lit()), "the stop waits while the flash lasts")
+    ui.wait_for(lambda: sensitive(find(app, pyatspi.ROLE_PUSH_BUTTON, "开始计时")),
+                "the stop run after the flash", 60)
+    check(not lit(), "the flash was over when the stop ran")
+    check(page(chair, "notice") == "", "the chair's stop done: %r" % page(chair, "notice"))
 
     # Esc closes the stage display.
     # The X window is looked up again: moving to its monitor may have given it a new one.
