@@ -263,16 +263,18 @@ def run(app, lectern, chair, half):
     chair.find_element(By.ID, "start").click()
     lit = lambda: lectern.execute_script("return document.body.style.backgroundColor") not in (
         "", "rgb(0, 0, 0)")
+    flashing = lambda: lectern.execute_script(
+        "return document.body.getAttribute('data-flashing')") == "1"
     ui.wait_for(lit, "the notice's flash mirrored on the lectern page", 120)
     chair.find_element(By.ID, "stop").click()
     chair.find_element(By.ID, "yes").click()
     time.sleep(1.0)
     # Read in this order: a stop run too early shows as stopped while the page is still lit.
     stopped = sensitive(find(app, pyatspi.ROLE_PUSH_BUTTON, "开始计时"))
-    check(not (stopped and lit()), "the stop waits while the flash lasts")
+    check(not (stopped and flashing()), "the stop waits while the flash lasts")
     ui.wait_for(lambda: sensitive(find(app, pyatspi.ROLE_PUSH_BUTTON, "开始计时")),
                 "the stop run after the flash", 60)
-    check(not lit(), "the flash was over when the stop ran")
+    check(not flashing(), "the flash was over when the stop ran")
     check(page(chair, "notice") == "", "the chair's stop done: %r" % page(chair, "notice"))
 
     # Esc closes the stage display.
