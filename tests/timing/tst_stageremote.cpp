@@ -244,6 +244,27 @@ private slots:
         QCOMPARE(rig.boxes.shown.size(), 0);
     }
 
+    // While the window's own stop question is open, a command from the phone does not run
+    // inside it: it is refused, and the question's answer decides.
+    void aCommandWhileTheWindowAsksIsRefused() {
+        Rig &rig = *m_rig;
+        rig.button("Command1")->click();
+        Phone phone;
+        QVERIFY(phone.open(rig.port(), rig.service().controlPath()));
+        QJsonObject answer;
+        rig.boxes.answers = {false};
+        rig.boxes.whileOpen = [&] { answer = phone.command(QStringLiteral("pause")); };
+        rig.button("Command2")->click();
+        QCOMPARE(rig.boxes.shown.size(), 1);
+        QCOMPARE(answer.value(QStringLiteral("type")).toString(), QStringLiteral("refused"));
+        QVERIFY(!answer.value(QStringLiteral("reason")).toString().isEmpty());
+        QCOMPARE(int(rig.window.timer().state()), int(TimerState::Running));
+        // Once the question is answered the phone's commands run again.
+        QCOMPARE(phone.command(QStringLiteral("pause")).value(QStringLiteral("type")).toString(),
+                 QStringLiteral("done"));
+        QCOMPARE(int(rig.window.timer().state()), int(TimerState::Paused));
+    }
+
     void addressesKeepToTheirOwnTokens() {
         Rig &rig = *m_rig;
         StageService &service = rig.service();
