@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QStandardPaths>
 
+#include "jury/audience/audienceboard.h"
+#include "jury/audience/audiencefeed.h"
 #include "jury/conversion/folderbrowse.h"
 #include "jury/conversion/xlstomdb.h"
 #include "jury/output/prints.h"
@@ -63,6 +65,15 @@ JuryFactory::JuryFactory()
         m_phonesBoard->raise();
         m_phonesBoard->activateWindow();
     };
+    services.audienceDisplay = [this](Counting &window) {
+        if (!m_audience)
+            m_audience = std::make_unique<AudienceFeed>(window);
+        if (!m_audienceBoard)
+            m_audienceBoard = new AudienceBoard(*m_audience, &window);
+        m_audienceBoard->show();
+        m_audienceBoard->raise();
+        m_audienceBoard->activateWindow();
+    };
     m_counting = std::make_unique<Counting>(std::move(services));
     m_boxes->setOwner(m_counting.get());
 }
@@ -87,6 +98,10 @@ JuryFactory::~JuryFactory() {
     if (m_phonesBoard)
         delete m_phonesBoard;
     m_phones.reset();
+    // So does the hall's display (the board closes its window).
+    if (m_audienceBoard)
+        delete m_audienceBoard;
+    m_audience.reset();
     m_counting.reset();
 }
 

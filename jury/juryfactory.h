@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 
+class AudienceBoard;
+class AudienceFeed;
 class ClipPlayer;
 class Counting;
 struct CountingServices;
@@ -52,6 +54,9 @@ private:
     // program.
     std::unique_ptr<PhoneScoring> m_phones;
     JudgePhones *m_phonesBoard = nullptr;
+    // The hall's display: its feed and the operator's board, made at the first opening.
+    std::unique_ptr<AudienceFeed> m_audience;
+    AudienceBoard *m_audienceBoard = nullptr;
     // Built at the first 初始设置 and kept, so it shows the state it was left in.
     Evaluate *m_evaluate = nullptr;
     // Built at the first 打印报分 and kept, so it shows the option chosen last.
