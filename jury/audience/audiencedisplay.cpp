@@ -1,10 +1,14 @@
 #include "audiencedisplay.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -54,6 +58,8 @@ AudienceDisplay::AudienceDisplay(QWidget *parent) : QWidget(parent, Qt::Window) 
     setPalette(p);
 
     auto *column = new QVBoxLayout(this);
+    // The screen's size is the window's: long texts are cut rather than making it grow.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
     m_theme = makeLabel(this);
     m_theme->setObjectName(QStringLiteral("AudienceTheme"));
     colour(m_theme, kGold);
@@ -100,10 +106,19 @@ AudienceDisplay::AudienceDisplay(QWidget *parent) : QWidget(parent, Qt::Window) 
     results->addWidget(m_average, 0, 0);
     results->addWidget(m_prior, 0, 1);
     results->addWidget(m_additional, 0, 2);
-    results->addWidget(m_finalCaption, 1, 0, 1, 3);
-    results->addWidget(m_final, 2, 0, 1, 3);
-    item->addWidget(m_position);
-    item->addWidget(m_name);
+    auto *finalRow = new QHBoxLayout;
+    finalRow->addStretch(1);
+    finalRow->addWidget(m_finalCaption);
+    finalRow->addWidget(m_final);
+    finalRow->addStretch(1);
+    results->addLayout(finalRow, 1, 0, 1, 3);
+    // The place in the list beside the name, so the name keeps the room it needs.
+    auto *nameRow = new QHBoxLayout;
+    m_position->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_position->setWordWrap(false);
+    nameRow->addWidget(m_position);
+    nameRow->addWidget(m_name, 1);
+    item->addLayout(nameRow);
     item->addWidget(m_publisher);
     item->addStretch(1);
     item->addWidget(m_count);
@@ -167,10 +182,17 @@ void AudienceDisplay::showOn(QScreen *screen) {
 }
 
 int AudienceDisplay::rowsPerPage() const {
-    // A line of the board is about 1.9 units high; the title, page number and theme take the
-    // rest of the screen.
-    const double unit = height() / 24.0;
-    return qMax(1, int((height() - 8.5 * unit) / (1.9 * unit)));
+    // The lines that fit under the theme, the board's title and its page number, with the
+    // layouts' margins and spacing; measured in the faces the CJK texts are drawn in.
+    const int unit = qMax(10, height() / 24);
+    QFont rowFont = suiteFont(QStringLiteral("黑体"), 12, true);
+    rowFont.setPixelSize(int(unit * 1.2));
+    const int spacing = unit / 4;
+    const int line = QFontMetrics(rowFont).height() + spacing;
+    const int fixed = QFontMetrics(m_theme->font()).height() +
+                      QFontMetrics(m_rankingTitle->font()).height() +
+                      QFontMetrics(m_pageNumber->font()).height() + 12 * spacing;
+    return qMax(1, (height() - fixed) / line);
 }
 
 int AudienceDisplay::rankingPages() const {
@@ -179,22 +201,28 @@ int AudienceDisplay::rankingPages() const {
 }
 
 void AudienceDisplay::nextRankingPage() {
+    const QScopedValueRollback<bool> building(m_building, true);
     m_page = m_page + 1 >= rankingPages() ? 0 : m_page + 1;
     showRanking();
 }
 
 void AudienceDisplay::applySizes() {
     const int unit = qMax(10, height() / 24);
-    pixelFont(m_theme, int(unit * 1.5), true);
+    // Sized so that twenty judges and every result fit a 16:9 screen at once.
+    for (QLayout *box : findChildren<QLayout *>()) {
+        box->setSpacing(unit / 4);
+        box->setContentsMargins(unit / 4, unit / 8, unit / 4, unit / 8);
+    }
+    pixelFont(m_theme, int(unit * 1.3), true);
     pixelFont(m_idle, unit * 2);
-    pixelFont(m_position, int(unit * 1.2));
-    pixelFont(m_name, int(unit * 2.4), true);
-    pixelFont(m_publisher, int(unit * 1.5));
-    pixelFont(m_count, int(unit * 2.0), true);
+    pixelFont(m_position, int(unit * 1.0));
+    pixelFont(m_name, int(unit * 2.0), true);
+    pixelFont(m_publisher, int(unit * 1.3));
+    pixelFont(m_count, int(unit * 1.8), true);
     for (QLabel *label : {m_average, m_prior, m_additional})
-        pixelFont(label, int(unit * 1.4), true);
-    pixelFont(m_finalCaption, int(unit * 1.3));
-    pixelFont(m_final, unit * 5, true);
+        pixelFont(label, int(unit * 1.2), true);
+    pixelFont(m_finalCaption, int(unit * 1.2));
+    pixelFont(m_final, int(unit * 3.6), true);
     pixelFont(m_rankingTitle, int(unit * 2.0), true);
     pixelFont(m_pageNumber, unit);
 }
@@ -207,6 +235,7 @@ void AudienceDisplay::clearLayout(QGridLayout *layout) {
 }
 
 void AudienceDisplay::setView(const AudienceView &view) {
+    const QScopedValueRollback<bool> building(m_building, true);
     const bool boardChanged = view.ranking != m_view.ranking;
     m_view = view;
     m_theme->setText(view.theme);
@@ -243,7 +272,9 @@ void AudienceDisplay::showItem() {
 
     clearLayout(m_judgeGrid);
     const int unit = qMax(10, height() / 24);
-    const int columns = v.judges.size() > 10 ? 10 : kJudgeColumns;
+    const bool twoRows = v.judges.size() > 10;
+    const int columns = twoRows ? 10 : kJudgeColumns;
+    const double scale = twoRows ? 0.8 : 1.0;
     for (int i = 0; i < v.judges.size(); ++i) {
         const AudienceJudge &judge = v.judges[i];
         auto *cell = new QWidget(m_judgeArea);
@@ -253,13 +284,13 @@ void AudienceDisplay::showItem() {
         QLabel *label = makeLabel(cell);
         label->setText(judge.label);
         colour(label, kGrey);
-        pixelFont(label, int(unit * 0.8));
+        pixelFont(label, int(unit * 0.85 * scale));
         QLabel *score = makeLabel(cell);
         score->setText(judge.score);
         const bool dropped = judge.droppedHighest || judge.droppedLowest;
         colour(score, judge.droppedHighest ? kHighest : judge.droppedLowest ? kLowest : kWhite);
         QFont scoreFont = suiteFont(QStringLiteral("黑体"), 12, true);
-        scoreFont.setPixelSize(int(unit * 1.6));
+        scoreFont.setPixelSize(int(unit * 1.6 * scale));
         scoreFont.setStrikeOut(dropped);
         score->setFont(scoreFont);
         stack->addWidget(label);
@@ -269,10 +300,11 @@ void AudienceDisplay::showItem() {
             mark->setText(judge.droppedHighest ? QStringLiteral("去掉最高分")
                                                : QStringLiteral("去掉最低分"));
             colour(mark, judge.droppedHighest ? kHighest : kLowest);
-            pixelFont(mark, int(unit * 0.7));
+            pixelFont(mark, int(unit * 0.75 * scale));
             stack->addWidget(mark);
         }
         m_judgeGrid->addWidget(cell, i / columns, i % columns);
+        cell->show();
     }
     m_judgeArea->setVisible(!v.judges.isEmpty());
 
@@ -308,6 +340,8 @@ void AudienceDisplay::showRanking() {
             cell->setAlignment((c == 1 || c == 2 ? Qt::AlignLeft : Qt::AlignRight) |
                                Qt::AlignVCenter);
             m_rankingGrid->addWidget(cell, r - first, c);
+            // Shown now, not at the layout's next turn: the page is complete when painted.
+            cell->show();
         }
     }
     m_rankingGrid->setColumnStretch(1, 3);
@@ -318,6 +352,7 @@ void AudienceDisplay::showRanking() {
         colour(none, kGrey);
         pixelFont(none, int(unit * 1.4));
         m_rankingGrid->addWidget(none, 0, 0, 1, 4);
+        none->show();
     }
     m_pageNumber->setText(pages > 1 ? QStringLiteral("第 %1/%2 页").arg(m_page + 1).arg(pages)
                                     : QString());
@@ -343,6 +378,10 @@ void AudienceDisplay::closeEvent(QCloseEvent *event) {
 
 void AudienceDisplay::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    // Type sizes and the board's page length follow the height. A layout settling while a page
+    // is being built resizes nothing that matters here, and must not rebuild it under itself.
+    if (m_building || event->size().height() == event->oldSize().height())
+        return;
     applySizes();
     setView(m_view);
 }

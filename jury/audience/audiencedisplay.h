@@ -49,6 +49,7 @@ private:
 
     AudienceView m_view;
     int m_page = 0;
+    bool m_building = false;
     QTimer *m_pageTimer = nullptr;
 
     QLabel *m_theme = nullptr;
