@@ -5,27 +5,21 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkInterface>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "jury/phones/phonescoring.h"
-#include "jury/phones/qrimage.h"
 #include "shared/desktop/messageboxes.h"
+#include "shared/lan/localnetwork.h"
+#include "shared/lan/qrimage.h"
 
 namespace {
 
 const QString kTitle = QStringLiteral("评委手机打分");
 constexpr int kColumns = 5;
 constexpr int kCodePixels = 132;
-
-bool privateAddress(const QHostAddress &address) {
-    return address.isInSubnet(QHostAddress(QStringLiteral("10.0.0.0")), 8) ||
-           address.isInSubnet(QHostAddress(QStringLiteral("172.16.0.0")), 12) ||
-           address.isInSubnet(QHostAddress(QStringLiteral("192.168.0.0")), 16);
-}
 
 }  // namespace
 
@@ -151,24 +145,7 @@ JudgePhones::JudgePhones(PhoneScoring &phones, MessageBoxes &boxes, QWidget *par
 }
 
 QStringList JudgePhones::localAddresses() {
-    QStringList preferred;
-    QStringList others;
-    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
-        const auto flags = interface.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
-            (flags & QNetworkInterface::IsLoopBack))
-            continue;
-        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
-            const QHostAddress ip = entry.ip();
-            if (ip.protocol() != QAbstractSocket::IPv4Protocol || ip.isLoopback())
-                continue;
-            (privateAddress(ip) ? preferred : others).append(ip.toString());
-        }
-    }
-    QStringList all = preferred + others;
-    // Without a network the service is still reachable from this machine itself.
-    all.append(QStringLiteral("127.0.0.1"));
-    return all;
+    return LocalNetwork::localAddresses();
 }
 
 QString JudgePhones::judgeAddress(int judge) const {

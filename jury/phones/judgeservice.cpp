@@ -1,17 +1,13 @@
 #include "judgeservice.h"
 
 #include <QFile>
-#include <QHttpServer>
-#include <QHttpServerResponse>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
-#include <QNetworkInterface>
-#include <QTcpSocket>
+#include <QPointer>
 #include <QWebSocket>
 #include <cmath>
 
 #include "jury/phones/phonescore.h"
+#include "shared/lan/localnetwork.h"
 
 static void loadPhonePage() {
     Q_INIT_RESOURCE(phones);
@@ -27,24 +23,6 @@ const QString kNotUnderstood = QStringLiteral("无法识别的请求，请刷新
 const QString kRenewed = QStringLiteral("链接已更换，请向工作人员索取新的二维码。");
 const QString kReplaced = QStringLiteral("此评委已在另一部手机或另一页面上打开。");
 
-// Strikes past the limit before a connection that keeps sending is closed.
-constexpr int kStrikeLimit = 20;
-
-// Addresses carry the tokens: the server's and the socket layer's own messages, which some
-// configurations would print, never reach the log.
-QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
-void quietNetworkCategories(QLoggingCategory *category) {
-    if (g_previousFilter)
-        g_previousFilter(category);
-    const char *name = category->categoryName();
-    if (qstrncmp(name, "qt.httpserver", 13) == 0 || qstrncmp(name, "qt.websockets", 13) == 0 ||
-        qstrncmp(name, "qt.network", 10) == 0) {
-        category->setEnabled(QtDebugMsg, false);
-        category->setEnabled(QtInfoMsg, false);
-        category->setEnabled(QtWarningMsg, false);
-    }
-}
-
 QByteArray phonePage() {
     loadPhonePage();
     QFile page(QStringLiteral(":/phones/judgepage.html"));
@@ -56,19 +34,21 @@ QByteArray phonePage() {
 }  // namespace
 
 JudgeService::JudgeService(JudgeServiceHost &host, const MonotonicClock &clock, QObject *parent)
-    : QObject(parent),
-      m_host(host),
-      m_clock(clock),
-      m_peerCheck(&JudgeService::onLocalNetwork),
-      m_addresses(clock, m_limits.requestBurst, m_limits.requestsPerSecond,
-                  m_limits.addressesTracked) {
-    static const bool quiet = [] {
-        g_previousFilter = QLoggingCategory::installFilter(quietNetworkCategories);
-        return true;
-    }();
-    Q_UNUSED(quiet);
+    : QObject(parent), m_host(host), m_lan(clock, this) {
     for (int i = 0; i < JudgeCount; ++i)
         m_names[i] = QStringLiteral("%1号评委").arg(i + 1);
+    LanService::Route route;
+    // "/j/<token>" for the page, "/j/<token>/ws" for the judge's connection.
+    route.prefix = QByteArrayLiteral("j");
+    route.holderFor = [this](const QString &token) { return m_tokens.judgeFor(token); };
+    route.page = phonePage();
+    route.opened = [this](QWebSocket *socket, int judge) { opened(socket, judge); };
+    route.received = [this](QWebSocket *socket, int judge, const QJsonObject &message) {
+        received(socket, judge, message);
+    };
+    route.closed = [this](QWebSocket *, int) { emit judgesChanged(); };
+    route.tooFast = kTooFast;
+    m_route = m_lan.addRoute(std::move(route));
 }
 
 JudgeService::~JudgeService() {
@@ -78,213 +58,43 @@ JudgeService::~JudgeService() {
 bool JudgeService::start(const QHostAddress &address, quint16 port) {
     if (isRunning())
         return true;
-    m_error.clear();
-    m_http = new QHttpServer(this);
-    const QByteArray page = phonePage();
-    m_http->route(QStringLiteral("/j/<arg>"), [this, page](const QString &token) {
-        // The gate has already refused every other token; this is the second look.
-        if (m_tokens.judgeFor(token) == 0)
-            return QHttpServerResponse(QHttpServerResponder::StatusCode::Forbidden);
-        QHttpServerResponse response(QByteArrayLiteral("text/html; charset=utf-8"), page);
-        response.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
-        response.setHeader(QByteArrayLiteral("Referrer-Policy"), QByteArrayLiteral("no-referrer"));
-        response.setHeader(QByteArrayLiteral("X-Content-Type-Options"),
-                           QByteArrayLiteral("nosniff"));
-        response.setHeader(QByteArrayLiteral("Content-Security-Policy"),
-                           QByteArrayLiteral("default-src 'none'; style-src 'unsafe-inline'; "
-                                             "script-src 'unsafe-inline'; connect-src 'self'; "
-                                             "img-src data:; base-uri 'none'; form-action 'none'; "
-                                             "frame-ancestors 'none'"));
-        return response;
-    });
-    // The server hands an upgrade to its WebSocket side only once a route has taken the request;
-    // this one takes it and answers nothing, as the handshake answers for it. The gate has
-    // already checked the token.
-    m_http->route(QStringLiteral("/j/<arg>/ws"),
-                  [](const QString &, const QHttpServerRequest &, QHttpServerResponder &&) {});
-    connect(m_http, &QHttpServer::newWebSocketConnection, this, &JudgeService::acceptWebSockets);
-    m_gate = new RequestGate(
-        [this](const RequestHead &head, const QHostAddress &peer) { return decide(head, peer); },
-        [this](const QHostAddress &peer) { return !m_peerCheck || m_peerCheck(peer); }, this);
-    m_gate->setCaps({m_limits.connections, m_limits.connectionsPerAddress, m_limits.headTimeoutMs});
-    if (!m_gate->listen(address, port)) {
-        m_error = m_gate->errorString();
-        stop();
+    if (!m_lan.start(address, port))
         return false;
-    }
-    m_http->bind(m_gate);
-    m_addresses.clear();
     emit judgesChanged();
     return true;
 }
 
 void JudgeService::stop() {
     const bool wasRunning = isRunning();
-    for (auto &entry : m_phones) {
-        QWebSocket *socket = entry.first;
-        socket->disconnect(this);
-        socket->close(QWebSocketProtocol::CloseCodeGoingAway);
-        socket->deleteLater();
-    }
-    m_phones.clear();
-    if (m_gate)
-        m_gate->close();
-    delete m_http;
-    m_http = nullptr;
-    delete m_gate;
-    m_gate = nullptr;
+    m_lan.stop();
     if (wasRunning)
         emit judgesChanged();
 }
 
-bool JudgeService::isRunning() const {
-    return m_gate && m_gate->isListening();
-}
-
-quint16 JudgeService::port() const {
-    return isRunning() ? m_gate->serverPort() : 0;
-}
-
 bool JudgeService::onLocalNetwork(const QHostAddress &peer) {
-    if (peer.isLoopback())
-        return true;
-    bool mapped = false;
-    const QHostAddress v4(peer.toIPv4Address(&mapped));
-    const QHostAddress address = mapped ? v4 : peer;
-    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
-        if (!(interface.flags() & QNetworkInterface::IsUp))
-            continue;
-        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
-            if (entry.prefixLength() > 0 && address.isInSubnet(entry.ip(), entry.prefixLength()))
-                return true;
-        }
+    return LocalNetwork::contains(peer);
+}
+
+void JudgeService::opened(QWebSocket *socket, int judge) {
+    // One live connection per judge: the newest one, as a phone that wakes up reconnects
+    // before the old connection has been noticed dead.
+    for (QWebSocket *older : m_lan.sockets(m_route, judge)) {
+        if (older != socket)
+            m_lan.close(older, kCloseReplaced, kReplaced);
     }
-    return false;
-}
-
-int JudgeService::judgeForPath(const QByteArray &path, bool *webSocket) const {
-    // "/j/<token>" for the page, "/j/<token>/ws" for the judge's connection.
-    *webSocket = false;
-    if (!path.startsWith("/j/"))
-        return 0;
-    QByteArray token = path.mid(3);
-    if (token.endsWith("/ws")) {
-        token.chop(3);
-        *webSocket = true;
-    }
-    return m_tokens.judgeFor(QString::fromLatin1(token));
-}
-
-void JudgeService::setLimits(const Limits &limits) {
-    m_limits = limits;
-    m_addresses = AddressLimiter(m_clock, limits.requestBurst, limits.requestsPerSecond,
-                                 limits.addressesTracked);
-    if (m_gate)
-        m_gate->setCaps({limits.connections, limits.connectionsPerAddress, limits.headTimeoutMs});
-}
-
-int JudgeService::openConnections() const {
-    return m_gate ? m_gate->openConnections() : 0;
-}
-
-int JudgeService::decide(const RequestHead &head, const QHostAddress &peer) {
-    if (!m_addresses.take(RequestGate::addressKey(peer)))
-        return 429;
-    bool webSocketPath = false;
-    const int judge = judgeForPath(head.path, &webSocketPath);
-    if (judge == 0)
-        return 403;
-    if (webSocketPath != head.wantsWebSocket())
-        return webSocketPath ? 400 : 403;
-    if (head.method != "GET")
-        return 405;
-    if (head.wantsWebSocket()) {
-        // A page of another site cannot borrow the judge's connection.
-        const QByteArray origin = head.headers.value("origin");
-        if (!origin.isEmpty()) {
-            const QByteArray host = head.headers.value("host");
-            if (origin != "http://" + host)
-                return 403;
-        }
-    }
-    return 0;
-}
-
-void JudgeService::acceptWebSockets() {
-    while (m_http && m_http->hasPendingWebSocketConnections()) {
-        QWebSocket *socket = m_http->nextPendingWebSocketConnection().release();
-        socket->setParent(this);
-        // Open now: no longer held to the deadline for finishing a request; counted until closed.
-        if (m_gate)
-            m_gate->webSocketOpened(socket->peerAddress(), socket->peerPort());
-        socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
-        socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
-        bool webSocketPath = false;
-        const int judge = judgeForPath(socket->requestUrl().path().toLatin1(), &webSocketPath);
-        if (judge == 0 || !webSocketPath) {
-            socket->close(static_cast<QWebSocketProtocol::CloseCode>(kCloseTokenInvalid));
-            socket->deleteLater();
-            continue;
-        }
-        // One live connection per judge: the newest one, as a phone that wakes up reconnects
-        // before the old connection has been noticed dead.
-        cutOff(judge, kCloseReplaced, kReplaced);
-        Phone phone;
-        phone.socket = socket;
-        phone.judge = judge;
-        phone.limiter = std::make_unique<RateLimiter>(m_clock, m_limits.messageBurst,
-                                                      m_limits.messagesPerSecond);
-        m_phones.emplace(socket, std::move(phone));
-        connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, socket](const QString &text) { received(socket, text); });
-        connect(socket, &QWebSocket::binaryMessageReceived, this,
-                [socket] { socket->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported); });
-        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-            const auto it = m_phones.find(socket);
-            if (it != m_phones.end()) {
-                m_phones.erase(it);
-                socket->deleteLater();
-                emit judgesChanged();
-            }
-        });
-        sendHello(socket, judge);
-        emit judgesChanged();
-    }
+    sendHello(socket, judge);
+    emit judgesChanged();
 }
 
 QWebSocket *JudgeService::socketOf(int judge) const {
-    for (const auto &entry : m_phones) {
-        if (entry.second.judge == judge)
-            return entry.first;
-    }
-    return nullptr;
+    const std::vector<QWebSocket *> sockets = m_lan.sockets(m_route, judge);
+    return sockets.empty() ? nullptr : sockets.front();
 }
 
-JudgeService::Phone *JudgeService::phoneOf(QWebSocket *socket) {
-    const auto it = m_phones.find(socket);
-    return it == m_phones.end() ? nullptr : &it->second;
-}
-
-void JudgeService::received(QWebSocket *socket, const QString &text) {
-    Phone *phone = phoneOf(socket);
-    if (!phone)
-        return;
-    if (!phone->limiter->take()) {
-        if (++phone->strikes > kStrikeLimit) {
-            socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
-            return;
-        }
-        send(socket, {{QStringLiteral("type"), QStringLiteral("refused")},
-                      {QStringLiteral("reason"), kTooFast}});
-        return;
-    }
-    phone->strikes = 0;
-    const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+void JudgeService::received(QWebSocket *socket, int judge, const QJsonObject &message) {
     const QString type = message.value(QStringLiteral("type")).toString();
-    if (type == QLatin1String("ping")) {
-        send(socket, {{QStringLiteral("type"), QStringLiteral("pong")}});
-    } else if (type == QLatin1String("submit")) {
-        submit(socket, phone->judge, message);
+    if (type == QLatin1String("submit")) {
+        submit(socket, judge, message);
     } else {
         send(socket, {{QStringLiteral("type"), QStringLiteral("refused")},
                       {QStringLiteral("reason"), kNotUnderstood}});
@@ -335,7 +145,7 @@ void JudgeService::submit(QWebSocket *socket, int judge, const QJsonObject &mess
                                m_submitted[judge - 1] = value;
                                emit judgesChanged();
                            }
-                           if (!alive || !m_phones.count(alive.data()))
+                           if (!alive || m_lan.holderOf(alive.data()) == 0)
                                return;
                            QJsonObject answer;
                            if (outcome.accepted) {
@@ -354,8 +164,7 @@ void JudgeService::submit(QWebSocket *socket, int judge, const QJsonObject &mess
 }
 
 void JudgeService::send(QWebSocket *socket, const QJsonObject &message) {
-    socket->sendTextMessage(
-        QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    LanService::send(socket, message);
 }
 
 QJsonObject JudgeService::itemJson() const {
@@ -381,8 +190,8 @@ void JudgeService::setEvent(const QString &theme,
         return;
     m_theme = theme;
     m_names = judgeNames;
-    for (const auto &entry : m_phones)
-        sendHello(entry.first, entry.second.judge);
+    for (QWebSocket *socket : m_lan.sockets(m_route))
+        sendHello(socket, m_lan.holderOf(socket));
     emit judgesChanged();
 }
 
@@ -395,22 +204,16 @@ void JudgeService::setItem(const PhoneItem &item) {
     m_item = item;
     if (anew)
         m_submitted.fill(QString());
-    for (const auto &entry : m_phones)
-        send(entry.first, {{QStringLiteral("type"), QStringLiteral("item")},
-                           {QStringLiteral("item"), itemJson()},
-                           {QStringLiteral("submitted"), m_submitted[entry.second.judge - 1]}});
+    for (QWebSocket *socket : m_lan.sockets(m_route))
+        send(socket, {{QStringLiteral("type"), QStringLiteral("item")},
+                      {QStringLiteral("item"), itemJson()},
+                      {QStringLiteral("submitted"), m_submitted[m_lan.holderOf(socket) - 1]}});
     if (anew)
         emit judgesChanged();
 }
 
 void JudgeService::cutOff(int judge, int code, const QString &reason) {
-    QWebSocket *socket = socketOf(judge);
-    if (!socket)
-        return;
-    m_phones.erase(socket);
-    socket->disconnect(this);
-    socket->close(static_cast<QWebSocketProtocol::CloseCode>(code), reason);
-    socket->deleteLater();
+    m_lan.closeHolder(m_route, judge, code, reason);
 }
 
 void JudgeService::renewToken(int judge) {

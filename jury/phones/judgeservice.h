@@ -2,20 +2,14 @@
 
 #include <QHostAddress>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <array>
 #include <functional>
-#include <map>
-#include <memory>
 
-#include "jury/phones/addresslimiter.h"
 #include "jury/phones/judgetokens.h"
-#include "jury/phones/ratelimiter.h"
-#include "jury/phones/requestgate.h"
+#include "shared/lan/lanservice.h"
 
 class MonotonicClock;
-class QHttpServer;
 class QWebSocket;
 
 // The item on display in the scoring window, as the phones see it. `seq` grows each time the
@@ -51,28 +45,13 @@ public:
 class JudgeService : public QObject {
     Q_OBJECT
 public:
-    struct Limits {
-        // Messages on one phone's connection: a burst, then a steady rate.
-        int messageBurst = 10;
-        double messagesPerSecond = 2.0;
-        // HTTP requests and connection attempts from one address.
-        int requestBurst = 60;
-        double requestsPerSecond = 10.0;
-        // Addresses whose request rate is remembered at once.
-        int addressesTracked = 1024;
-        // Connections held at once, from accept to close: in all (lower where the process may
-        // open fewer files) and from one address; and how long a connection may take to finish
-        // its request or open its WebSocket.
-        int connections = RequestGate::connectionCapForThisProcess();
-        int connectionsPerAddress = RequestGate::kConnectionsPerAddress;
-        int headTimeoutMs = RequestGate::kHeadTimeoutMs;
-    };
+    using Limits = LanService::Limits;
 
     // Close codes the phone page understands.
-    static constexpr int kCloseTokenInvalid =
-        4001;  // a new address was issued, or the database changed
+    // A new address was issued, or the database changed.
+    static constexpr int kCloseTokenInvalid = LanService::kCloseTokenInvalid;
     static constexpr int kCloseReplaced = 4002;  // the same judge connected from elsewhere
-    static constexpr int kMaxMessageBytes = 1024;
+    static constexpr int kMaxMessageBytes = LanService::kMaxMessageBytes;
 
     JudgeService(JudgeServiceHost &host, const MonotonicClock &clock, QObject *parent = nullptr);
     ~JudgeService() override;
@@ -81,18 +60,18 @@ public:
     bool start(const QHostAddress &address = QHostAddress::AnyIPv4, quint16 port = 0);
     // Closes every phone's connection and stops listening.
     void stop();
-    bool isRunning() const;
-    quint16 port() const;
-    QString errorString() const { return m_error; }
+    bool isRunning() const { return m_lan.isRunning(); }
+    quint16 port() const { return m_lan.port(); }
+    QString errorString() const { return m_lan.errorString(); }
 
-    void setLimits(const Limits &limits);
+    void setLimits(const Limits &limits) { m_lan.setLimits(limits); }
     // Connections accepted and not yet closed, the judges' WebSockets among them.
-    int openConnections() const;
+    int openConnections() const { return m_lan.openConnections(); }
     // Addresses whose request rate is remembered now.
-    int addressesTracked() const { return m_addresses.size(); }
+    int addressesTracked() const { return m_lan.addressesTracked(); }
     // Which peers may connect; by default the machine's own addresses and the subnets of its
     // network interfaces.
-    void setPeerCheck(RequestGate::PeerCheck check) { m_peerCheck = std::move(check); }
+    void setPeerCheck(RequestGate::PeerCheck check) { m_lan.setPeerCheck(std::move(check)); }
     static bool onLocalNetwork(const QHostAddress &peer);
 
     // The event's theme and the judges' names as the phones show them.
@@ -116,40 +95,22 @@ signals:
     void judgesChanged();
 
 private:
-    struct Phone {
-        QWebSocket *socket = nullptr;
-        int judge = 0;
-        std::unique_ptr<RateLimiter> limiter;
-        int strikes = 0;
-    };
-
-    int decide(const RequestHead &head, const QHostAddress &peer);
-    int judgeForPath(const QByteArray &path, bool *webSocket) const;
-    void acceptWebSockets();
-    void received(QWebSocket *socket, const QString &text);
+    void opened(QWebSocket *socket, int judge);
+    void received(QWebSocket *socket, int judge, const QJsonObject &message);
     void submit(QWebSocket *socket, int judge, const QJsonObject &message);
     void send(QWebSocket *socket, const QJsonObject &message);
     void sendHello(QWebSocket *socket, int judge);
     void cutOff(int judge, int code, const QString &reason);
     QJsonObject itemJson() const;
-    Phone *phoneOf(QWebSocket *socket);
     // The judge's live connection (at most one), or null.
     QWebSocket *socketOf(int judge) const;
 
     JudgeServiceHost &m_host;
-    const MonotonicClock &m_clock;
-    Limits m_limits;
-    RequestGate::PeerCheck m_peerCheck;
     JudgeTokens m_tokens;
     QString m_theme;
     std::array<QString, JudgeCount> m_names;
     PhoneItem m_item;
     std::array<QString, JudgeCount> m_submitted;
-    // The live connections, one per judge at most.
-    std::map<QWebSocket *, Phone> m_phones;
-    AddressLimiter m_addresses;
-    QHttpServer *m_http = nullptr;
-    // The HTTP server takes the gate as its child once bound to it.
-    QPointer<RequestGate> m_gate;
-    QString m_error;
+    LanService m_lan;
+    int m_route = -1;
 };

@@ -8,7 +8,7 @@
 
 #include "jury/phones/judgephones.h"
 #include "jury/phones/phonescoring.h"
-#include "jury/phones/qrimage.h"
+#include "shared/lan/qrimage.h"
 #include "jury/scoring/countingharness.h"
 #include "phoneclient.h"
 

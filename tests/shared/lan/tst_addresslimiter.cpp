@@ -3,8 +3,8 @@
 
 #include <QTest>
 
-#include "jury/phones/addresslimiter.h"
 #include "mock/fakeclock.h"
+#include "shared/lan/addresslimiter.h"
 
 class TestAddressLimiter : public QObject {
     Q_OBJECT

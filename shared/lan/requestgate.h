@@ -24,7 +24,7 @@ struct RequestHead {
     bool wantsWebSocket() const;
 };
 
-// The listening socket of the judge service. Every connection is looked at here before the HTTP
+// The listening socket of a LAN service. Every connection is looked at here before the HTTP
 // server sees a byte of it: peers outside the local network are dropped, and a request whose
 // head is too long, whose body would be too large or that the service does not accept is
 // answered with its status code and closed.

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <map>
 
-#include "jury/phones/ratelimiter.h"
+#include "shared/lan/ratelimiter.h"
 
 class MonotonicClock;
 

@@ -1,19 +1,26 @@
-#include "judgetokens.h"
+#include "tokenset.h"
 
 #include <QRandomGenerator>
+#include <array>
 
 namespace {
 
 constexpr int kTokenBytes = 16;
 
-QByteArray freshToken() {
+}  // namespace
+
+TokenSet::TokenSet(int count) : m_tokens(std::size_t(count > 0 ? count : 0)) {
+    renewAll();
+}
+
+QByteArray TokenSet::freshToken() {
     std::array<quint32, kTokenBytes / 4> words;
     QRandomGenerator::system()->fillRange(words.data(), words.size());
     const QByteArray raw(reinterpret_cast<const char *>(words.data()), kTokenBytes);
     return raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-bool sameBytes(const QByteArray &a, const QByteArray &b) {
+bool TokenSet::sameBytes(const QByteArray &a, const QByteArray &b) {
     if (a.size() != b.size())
         return false;
     unsigned char difference = 0;
@@ -22,34 +29,28 @@ bool sameBytes(const QByteArray &a, const QByteArray &b) {
     return difference == 0;
 }
 
-}  // namespace
-
-JudgeTokens::JudgeTokens() {
-    renewAll();
-}
-
-void JudgeTokens::renewAll() {
+void TokenSet::renewAll() {
     for (QByteArray &token : m_tokens)
         token = freshToken();
 }
 
-void JudgeTokens::renew(int judge) {
-    if (judge >= 1 && judge <= JudgeCount)
-        m_tokens[judge - 1] = freshToken();
+void TokenSet::renew(int holder) {
+    if (holder >= 1 && holder <= count())
+        m_tokens[std::size_t(holder - 1)] = freshToken();
 }
 
-QString JudgeTokens::token(int judge) const {
-    if (judge < 1 || judge > JudgeCount)
+QString TokenSet::token(int holder) const {
+    if (holder < 1 || holder > count())
         return QString();
-    return QString::fromLatin1(m_tokens[judge - 1]);
+    return QString::fromLatin1(m_tokens[std::size_t(holder - 1)]);
 }
 
-int JudgeTokens::judgeFor(const QString &token) const {
+int TokenSet::holderFor(const QString &token) const {
     const QByteArray given = token.toLatin1();
     int found = 0;
-    // Every token is compared, so the time does not tell which judge's was close.
-    for (int i = 0; i < JudgeCount; ++i) {
-        if (sameBytes(given, m_tokens[i]))
+    // Every token is compared, so the time does not tell which holder's was close.
+    for (int i = 0; i < count(); ++i) {
+        if (sameBytes(given, m_tokens[std::size_t(i)]))
             found = i + 1;
     }
     return found;

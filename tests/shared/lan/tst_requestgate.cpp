@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "jury/phones/requestgate.h"
+#include "shared/lan/requestgate.h"
 
 class TestRequestGate : public QObject {
     Q_OBJECT
