@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "jury/audience/audiencedisplay.h"
@@ -79,6 +80,42 @@ AudienceBoard::AudienceBoard(AudienceFeed &feed, QWidget *parent) : QDialog(pare
 
 AudienceBoard::~AudienceBoard() {
     delete m_display;
+}
+
+void AudienceBoard::showEvent(QShowEvent *event) {
+    if (!m_placed) {
+        m_placed = true;
+        placeBesideOwner();
+    }
+    QDialog::showEvent(event);
+}
+
+void AudienceBoard::placeBesideOwner() {
+    const QWidget *owner = parentWidget();
+    if (!owner)
+        return;
+    adjustSize();
+    const QRect window = owner->frameGeometry();
+    const QScreen *screen = owner->screen();
+    const QRect room = screen ? screen->availableGeometry() : window;
+    // Right of the window, else left, below or above, wherever it fits whole; on a screen too
+    // small for any of them, at the right edge, overlapping the window's edge, not its middle.
+    const QSize size = frameGeometry().size();
+    const QPoint places[] = {
+        {window.right() + 8, window.top()},
+        {window.left() - 8 - size.width(), window.top()},
+        {window.left(), window.bottom() + 8},
+        {window.left(), window.top() - 8 - size.height()},
+    };
+    for (const QPoint &place : places) {
+        if (room.contains(QRect(place, size))) {
+            move(place);
+            return;
+        }
+    }
+    const int x = qMax(room.left(), room.right() - size.width());
+    const int y = qBound(room.top(), window.top(), qMax(room.top(), room.bottom() - size.height()));
+    move(x, y);
 }
 
 QList<QScreen *> AudienceBoard::offeredScreens(const QWidget *operatorWindow) {

@@ -28,7 +28,12 @@ public:
     // Screens offered, the first one not holding the operator's window first.
     static QList<QScreen *> offeredScreens(const QWidget *operatorWindow);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Beside the scoring window rather than over it: the operator keeps both in view.
+    void placeBesideOwner();
     void fillScreens();
     void optionsChanged();
     void refresh();
@@ -41,4 +46,5 @@ private:
     QCheckBox *m_ranking = nullptr;
     QPushButton *m_switch = nullptr;
     QLabel *m_state = nullptr;
+    bool m_placed = false;
 };

@@ -103,9 +103,14 @@ AudienceDisplay::AudienceDisplay(QWidget *parent) : QWidget(parent, Qt::Window) 
     m_final = makeLabel(m_results);
     m_final->setObjectName(QStringLiteral("AudienceFinal"));
     colour(m_final, kGold);
-    results->addWidget(m_average, 0, 0);
-    results->addWidget(m_prior, 0, 1);
-    results->addWidget(m_additional, 0, 2);
+    // The parts of the result centred on one line, whichever of them are used.
+    auto *partsRow = new QHBoxLayout;
+    partsRow->addStretch(1);
+    partsRow->addWidget(m_average);
+    partsRow->addWidget(m_prior);
+    partsRow->addWidget(m_additional);
+    partsRow->addStretch(1);
+    results->addLayout(partsRow, 0, 0, 1, 3);
     auto *finalRow = new QHBoxLayout;
     finalRow->addStretch(1);
     finalRow->addWidget(m_finalCaption);
@@ -219,8 +224,10 @@ void AudienceDisplay::applySizes() {
     pixelFont(m_name, int(unit * 2.0), true);
     pixelFont(m_publisher, int(unit * 1.3));
     pixelFont(m_count, int(unit * 1.8), true);
-    for (QLabel *label : {m_average, m_prior, m_additional})
+    for (QLabel *label : {m_average, m_prior, m_additional}) {
         pixelFont(label, int(unit * 1.2), true);
+        label->setContentsMargins(unit, 0, unit, 0);
+    }
     pixelFont(m_finalCaption, int(unit * 1.2));
     pixelFont(m_final, int(unit * 3.6), true);
     pixelFont(m_rankingTitle, int(unit * 2.0), true);
@@ -344,6 +351,7 @@ void AudienceDisplay::showRanking() {
             cell->show();
         }
     }
+    m_rankingGrid->setHorizontalSpacing(unit);
     m_rankingGrid->setColumnStretch(1, 3);
     m_rankingGrid->setColumnStretch(2, 2);
     if (m_view.ranking.isEmpty()) {

@@ -522,7 +522,9 @@ void Counting::updateRecordInformation() {
     m_text1->setText(QStringLiteral("【") + fileName + QStringLiteral("】") + place);
     m_text1->setToolTip(
         PlainText::toolTip(QStringLiteral("【") + fullPath + QStringLiteral("】") + place));
-    m_text1->setCursorPosition(0);
+    // The box beside the phone and display buttons is narrow: it shows the end, the place in
+    // the list, rather than the start of the file name (the tooltip holds the whole).
+    m_text1->setCursorPosition(m_text1->text().size());
 }
 
 void Counting::ShowItem() {

@@ -27,7 +27,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from jury_e2e import (FAILURES, ITEMS, check, click, combo_text, find, find_app,  # noqa: E402
                       descendants, new_database_with_items, set_text, text_of, wait_for,
                       window_text)
-from jury_phones_e2e import adopt_orphans, end_adopted, start_browser  # noqa: E402
+from jury_phones_e2e import adopt_orphans, end_adopted  # noqa: E402
+from selenium import webdriver  # noqa: E402
+from selenium.webdriver.chrome.options import Options  # noqa: E402
+from selenium.webdriver.chrome.service import Service  # noqa: E402
 
 JURY = sys.argv[1]
 THEME = "第五届青年歌手大奖赛"
@@ -43,6 +46,22 @@ def split_monitors():
                    check=True, timeout=30, capture_output=True)
     subprocess.run(["xrandr", "--setmonitor", "HALL", "1920/508x1080/286+1280+0", "none"],
                    check=True, timeout=30, capture_output=True)
+
+
+def start_browser(profile):
+    """A headless Chromium the size of a 720p television."""
+    options = Options()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1280,720",
+                     "--user-data-dir=" + profile, "--disable-dev-shm-usage", "--no-first-run",
+                     "--no-default-browser-check", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync", "--no-proxy-server"):
+        options.add_argument(argument)
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver", log_path=os.devnull),
+                              options=options)
+    driver.set_page_load_timeout(60)
+    driver.set_script_timeout(60)
+    return driver
 
 
 def find_window(app, title):
@@ -71,8 +90,8 @@ def display_texts(display):
                                         and n.name)]
 
 
-def shoot_hall(path):
-    x, y, w, h = HALL
+def shoot_hall(path, area=HALL):
+    x, y, w, h = area
     time.sleep(0.6)
     subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
                     path], check=True, timeout=60)
@@ -132,7 +151,6 @@ def main():
         click(find(app, "插入项目", pyatspi.ROLE_PUSH_BUTTON))
         wait_for(lambda: window_text(app, "记录信息：").endswith("】3/3"), "the third item inserted")
         driver = start_browser(os.path.join(temp, "profile"))
-        driver.set_window_size(1280, 720)
         run(app, driver)
     finally:
         if driver is not None:
@@ -172,6 +190,10 @@ def run(app, driver):
           "markup from the database shown literally: %r" % texts)
     check("最终得分" not in texts and not any(t.startswith("平均分") for t in texts),
           "no result shown before a statistics run: %r" % texts)
+
+    if SHOTS:
+        # The operator's monitor: the scoring window and the display's board beside it.
+        shoot_hall(os.path.join(SHOTS, "jury-audience-board.png"), (0, 0, 1280, 1080))
 
     # The viewers' page from the phones' board.
     click(find(app, "评委手机打分…", pyatspi.ROLE_PUSH_BUTTON))
