@@ -1,7 +1,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QCheckBox>
 #include "../scoring/countingharness.h"
+
+#include "jury/audience/audienceboard.h"
 #include "jury/audience/audiencefeed.h"
 
 // The feed follows the real scoring window through every change the hall must see.
@@ -13,6 +16,7 @@ private slots:
     void heldWhileNamesAreEdited();
     void rankingBoardFollowsStatistics();
     void anotherDatabase();
+    void boardOpensAndClosesTheDisplay();
 };
 
 namespace {
@@ -171,6 +175,43 @@ void TestAudienceFeed::anotherDatabase() {
     QTRY_COMPARE_WITH_TIMEOUT(f.feed->view().theme, QStringLiteral("歌手大赛"), 10000);
     QCOMPARE(f.feed->view().phase, AudienceView::Phase::Idle);
     QVERIFY(f.feed->view().itemName.isEmpty());
+}
+
+void TestAudienceFeed::boardOpensAndClosesTheDisplay() {
+    FeedFixture f;
+    AudienceBoard board(*f.feed, f.window.get());
+    board.show();
+    auto *switchButton = board.findChild<QPushButton *>(QStringLiteral("AudienceSwitch"));
+    QCOMPARE(switchButton->text(), QStringLiteral("打开大屏"));
+    QTest::mouseClick(switchButton, Qt::LeftButton);
+    AudienceDisplay *display = board.display();
+    QVERIFY(display);
+    QVERIFY(QTest::qWaitForWindowExposed(display));
+    QCOMPARE(switchButton->text(), QStringLiteral("关闭大屏"));
+    QCOMPARE(display->windowTitle(), QStringLiteral("现场大屏"));
+    const auto shows = [display](const QString &text) {
+        for (const QLabel *label : display->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(display) && label->text() == text)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(shows(QStringLiteral("论文甲")));
+    // The options reach the display through the feed.
+    board.findChild<QCheckBox *>(QStringLiteral("AudienceRanking"))->click();
+    QTRY_VERIFY(shows(QStringLiteral("排 名 榜")));
+    board.findChild<QCheckBox *>(QStringLiteral("AudienceRanking"))->click();
+    f.typeScores({QStringLiteral("91")});
+    QTRY_VERIFY(shows(QStringLiteral("91")));
+    // Esc on the display closes it; the board's switch says so.
+    QTest::keyClick(display, Qt::Key_Escape);
+    QTRY_VERIFY(!board.display());
+    QTRY_COMPARE(switchButton->text(), QStringLiteral("打开大屏"));
+    // And the switch opens it again.
+    QTest::mouseClick(switchButton, Qt::LeftButton);
+    QVERIFY(board.display());
+    QTest::mouseClick(switchButton, Qt::LeftButton);
+    QTRY_VERIFY(!board.display());
 }
 
 QTEST_MAIN(TestAudienceFeed)

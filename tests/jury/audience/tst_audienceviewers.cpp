@@ -5,6 +5,7 @@
 #include "../scoring/countingharness.h"
 #include "jury/audience/audiencefeed.h"
 #include "jury/audience/audienceviewers.h"
+#include "jury/phones/judgephones.h"
 #include "jury/phones/phonescoring.h"
 
 // The viewers' page beside the judges' on the phones' service: its own address, read only,
@@ -16,6 +17,7 @@ private slots:
     void viewerCannotSubmitNorUseAJudgesAddress();
     void renewedAddressCutsViewersOff();
     void limitsHoldForViewers();
+    void phonesBoardShowsTheViewersAddress();
 };
 
 namespace {
@@ -178,6 +180,47 @@ void TestAudienceViewers::limitsHoldForViewers() {
     for (int i = 0; i < 6; ++i)
         refused += statusOf(rawHttp(f.port, request)) == 429 ? 1 : 0;
     QVERIFY2(refused >= 3, qPrintable(QString::number(refused)));
+}
+
+void TestAudienceViewers::phonesBoardShowsTheViewersAddress() {
+    ViewerFixture f;
+    QVERIFY(f.port != 0);
+    JudgePhones board(*f.phones, f.boxes);
+    JudgePhones::ViewerPage page;
+    page.title = QStringLiteral("观众大屏");
+    page.path = [&] { return f.viewers->pagePath(); };
+    page.status = [&] {
+        return QStringLiteral("已连接观众屏幕 %1 个").arg(f.viewers->viewerCount());
+    };
+    page.renew = [&] { f.viewers->renewToken(); };
+    board.setViewerPage(page);
+    connect(f.viewers.get(), &AudienceViewers::viewersChanged, &board, &JudgePhones::refresh);
+    board.show();
+    auto *host = board.findChild<QComboBox *>(QStringLiteral("HostAddress"));
+    host->setCurrentIndex(host->findText(QStringLiteral("127.0.0.1")));
+    emit host->activated(host->currentIndex());
+    auto *address = board.findChild<QLabel *>(QStringLiteral("ViewerAddress"));
+    auto *status = board.findChild<QLabel *>(QStringLiteral("ViewerStatus"));
+    const QString first =
+        QStringLiteral("http://127.0.0.1:%1%2").arg(f.port).arg(f.viewers->pagePath());
+    QCOMPARE(address->text(), first);
+    QCOMPARE(board.viewerAddress(), first);
+    // Not any judge's address.
+    for (int judge = 1; judge <= JudgeCount; ++judge)
+        QVERIFY(board.judgeAddress(judge) != first);
+    PhoneClient viewer;
+    QVERIFY(f.openViewer(viewer, f.viewers->pagePath()));
+    QTRY_COMPARE(status->text(), QStringLiteral("已连接观众屏幕 1 个"));
+    // A new address from the board cuts the viewer off.
+    QTest::mouseClick(board.findChild<QPushButton *>(QStringLiteral("RenewViewer")),
+                      Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return viewer.closed; }, 10000));
+    QVERIFY(address->text() != first);
+    QTRY_COMPARE(status->text(), QStringLiteral("已连接观众屏幕 0 个"));
+    // Stopped: no address to show.
+    QTest::mouseClick(board.findChild<QPushButton *>(QStringLiteral("SwitchService")),
+                      Qt::LeftButton);
+    QVERIFY(address->text().isEmpty());
 }
 
 QTEST_MAIN(TestAudienceViewers)
