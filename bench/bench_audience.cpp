@@ -18,6 +18,7 @@
 #include "jury/scoring/counting.h"
 #include "shared/audio/steadyclock.h"
 
+#include "benchsupport.h"
 #include "benchwindow.h"
 
 #include <QApplication>
@@ -44,38 +45,9 @@ constexpr int Rounds = 9;
 constexpr int PhaseTimeoutMs = 60000;
 constexpr double Target = 3.0;
 
-struct Percentiles {
-    double p50 = 0;
-    double p99 = 0;
-};
-
-Percentiles percentiles(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) {
-        const auto rank = static_cast<size_t>(std::ceil(q * double(ms.size())));
-        return ms[std::min(ms.size() - 1, rank == 0 ? 0 : rank - 1)];
-    };
-    return {at(0.50), at(0.99)};
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Runs the event loop until done() or the time-out; false on time-out. The thread sleeps in the
-// event loop between events, as the program does.
-bool waitFor(const std::function<bool()> &done, int timeoutMs = PhaseTimeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake;
-    wake.start(100);
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+// Waits for done(), at most a phase's time.
+bool waitFor(const std::function<bool()> &done) {
+    return waitForEvents(done, PhaseTimeoutMs);
 }
 
 // The score of the n-th change of the run: distinct each time, as typing allows.

@@ -97,6 +97,17 @@ def shoot_hall(path, area=HALL):
                     path], check=True, timeout=60)
 
 
+def choose_item(app, name):
+    """Opens the list of items by its arrow and clicks the entry, as the operator does."""
+    combo = combo_text(app, "评审项目：").parent
+    e = combo.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(e.x + e.width - 8), str(e.y + e.height // 2),
+                    "click", "1"], check=True, timeout=10)
+    entry = wait_for(lambda: find(app, name, pyatspi.ROLE_LIST_ITEM), "the list of items")
+    time.sleep(0.3)
+    click(entry)
+
+
 def page(driver, element_id):
     return driver.find_element(By.ID, element_id).text
 
@@ -225,13 +236,7 @@ def run(app, driver):
 
     # The first item chosen in the window: both follow.
     first = ITEMS[0][0]
-    combo = combo_text(app, "评审项目：").parent
-    e = combo.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", str(e.x + e.width - 8), str(e.y + e.height // 2),
-                    "click", "1"], check=True, timeout=10)
-    entry = wait_for(lambda: find(app, first, pyatspi.ROLE_LIST_ITEM), "the list of items")
-    time.sleep(0.3)
-    click(entry)
+    choose_item(app, first)
     wait_for(lambda: first in display_texts(display), "the first item on the display")
     check("1/3" in display_texts(display), "1/3 on the display")
     wait_for(lambda: page(driver, "itemName") == first, "the first item on the page")
@@ -283,14 +288,8 @@ def run(app, driver):
 
     # Only the count until the run, as the operator may choose.
     click(find(board, "评分统计后再显示", pyatspi.ROLE_CHECK_BOX))
-    combo = combo_text(app, "评审项目：").parent
-    e = combo.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", str(e.x + e.width - 8), str(e.y + e.height // 2),
-                    "click", "1"], check=True, timeout=10)
     second = ITEMS[1][0]
-    entry = wait_for(lambda: find(app, second, pyatspi.ROLE_LIST_ITEM), "the list of items")
-    time.sleep(0.3)
-    click(entry)
+    choose_item(app, second)
     wait_for(lambda: second in display_texts(display), "the second item on the display")
     set_text(find(app, "1号评委", pyatspi.ROLE_TEXT), "77")
     set_text(find(app, "2号评委", pyatspi.ROLE_TEXT), "81")
