@@ -3,8 +3,7 @@
 # desktops use and waits until it answers. The server is ours only when the display's lock file
 # names its process: two tests starting at once may try the same number, and the loser must not
 # take the winner's server for its own. Sets xvfb_pid and display; returns 1 when no server could
-# be started. E2E_XVFB_SCREEN sets the screen's size and depth (1280x900x24 unless told), for a
-# test that splits a wide screen into monitors of its own.
+# be started. XVFB_SCREEN sets the screen (default 1280x900x24).
 start_private_xvfb() {
     local work="$1" n first lock
     xvfb_pid=""
@@ -13,7 +12,7 @@ start_private_xvfb() {
     for n in $(seq "$first" $((first + 49))); do
         lock="/tmp/.X$n-lock"
         { [ -e "$lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
-        Xvfb ":$n" -screen 0 "${E2E_XVFB_SCREEN:-1280x900x24}" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 "${XVFB_SCREEN:-1280x900x24}" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
         xvfb_pid=$!
         for _ in $(seq 100); do
             kill -0 "$xvfb_pid" 2>/dev/null || break

@@ -6,7 +6,7 @@ typed, computed and the item switched; the viewers' page of the phones' service 
 Chromium follows the same changes, the ranking board and the reveal; a judge's token opens no
 viewer's page and a viewer cannot submit; Esc closes the display.
 
-Run by run_e2e.sh with E2E_XVFB_SCREEN=3200x1080x24: the script splits that screen into a
+Run by run_e2e.sh with XVFB_SCREEN=3200x1080x24: the script splits that screen into a
 1280×1080 monitor for the operator and a 1920×1080 one for the hall. With E2E_SCREENSHOTS=<folder>
 the display and the viewers' page are photographed into that folder."""
 
