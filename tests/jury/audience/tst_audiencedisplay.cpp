@@ -38,6 +38,7 @@ class TestAudienceDisplay : public QObject {
 private slots:
     void rankingPagesWhenItDoesNotFit_data();
     void rankingPagesWhenItDoesNotFit();
+    void turnsPagesByItself();
     void databaseTextsArePlain();
     void revealShowsDroppedScores();
     void everythingFitsTheScreen_data();
@@ -88,6 +89,22 @@ void TestAudienceDisplay::rankingPagesWhenItDoesNotFit() {
     QCOMPARE(display.rankingPage(), 0);
     if (pages > 1)
         QVERIFY(shownTexts(display).contains(QStringLiteral("第 1/%1 页").arg(pages)));
+}
+
+void TestAudienceDisplay::turnsPagesByItself() {
+    AudienceDisplay display;
+    display.resize(1280, 720);
+    display.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&display));
+    display.setView(boardOf(30));
+    QVERIFY(display.rankingPages() > 1);
+    QCOMPARE(display.rankingPage(), 0);
+    // Nobody touches the display: the next page comes by itself.
+    QTRY_COMPARE_WITH_TIMEOUT(display.rankingPage(), 1, 30000);
+    // A board that fits stays on its one page.
+    display.setView(boardOf(2));
+    QCOMPARE(display.rankingPages(), 1);
+    QCOMPARE(display.rankingPage(), 0);
 }
 
 void TestAudienceDisplay::databaseTextsArePlain() {
