@@ -4,7 +4,8 @@ three items (one named and published in markup), the display "现场大屏" open
 window on the right-hand monitor, and its texts read over the accessibility tree while scores are
 typed, computed and the item switched; the viewers' page of the phones' service opened in headless
 Chromium follows the same changes, the ranking board and the reveal; a judge's token opens no
-viewer's page and a viewer cannot submit; Esc closes the display.
+viewer's page and a viewer cannot submit; the page comes back by itself after the service was off
+for a while; Esc closes the display.
 
 Run by run_e2e.sh with XVFB_SCREEN=3200x1080x24: the script splits that screen into a
 1280×1080 monitor for the operator and a 1920×1080 one for the hall. With E2E_SCREENSHOTS=<folder>
@@ -308,7 +309,22 @@ def run(app, driver):
     answer = driver.execute_async_script(VIEWER_SUBMITS, viewer)
     check(answer.get("first") == "view" and answer.get("code") == 1008,
           "a viewer that submits is cut off: %r" % answer)
-    check(window_text(app, "3号评委") == "", "no score arrived from the viewer")
+    check(all(window_text(app, "%d号评委" % j) == "" for j in range(3, 21)),
+          "no box filled by the viewer")
+
+    # The service switched off and on again, as when the hall's network drops for a while: the
+    # page notices, comes back by itself on the same address and shows the window as it is now.
+    click(find(app, "评委手机打分…", pyatspi.ROLE_PUSH_BUTTON))
+    phones = wait_for(lambda: find_window(app, "评委手机打分"), "the phones' board again")
+    click(find(phones, "停止服务", pyatspi.ROLE_PUSH_BUTTON))
+    wait_for(lambda: page(driver, "conn") != "已连接", "the page noticed the service gone")
+    click(wait_for(lambda: find(phones, "开启服务", pyatspi.ROLE_PUSH_BUTTON), "the switch"))
+    wait_for(lambda: page(driver, "conn") == "已连接", "the page reconnected by itself",
+             timeout=30)
+    click(find(phones, "关闭", pyatspi.ROLE_PUSH_BUTTON))
+    set_text(find(app, "3号评委", pyatspi.ROLE_TEXT), "83")
+    wait_for(lambda: page(driver, "count") == "已有 3 位评委评分",
+             "a change after reconnecting on the page")
 
     # Esc closes the display; the board's switch says so.
     x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
