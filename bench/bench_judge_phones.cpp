@@ -15,6 +15,7 @@
 #include "shared/audio/steadyclock.h"
 #include "shared/desktop/messageboxes.h"
 
+#include "benchsupport.h"
 #include "benchwindow.h"
 
 #include <QApplication>
@@ -60,39 +61,9 @@ QString submitText(quint64 seq, const QString &value, int ref) {
             .toJson(QJsonDocument::Compact));
 }
 
-struct Percentiles {
-    double p50 = 0;
-    double p99 = 0;
-};
-
-Percentiles percentiles(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) {
-        const auto rank = static_cast<size_t>(std::ceil(q * double(ms.size())));
-        return ms[std::min(ms.size() - 1, rank == 0 ? 0 : rank - 1)];
-    };
-    return {at(0.50), at(0.99)};
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Runs the event loop until done() or the time-out; false on time-out.
-bool waitFor(const std::function<bool()> &done, int timeoutMs = PhaseTimeoutMs) {
-    // The thread sleeps in the event loop between events as the program does (no busy polling);
-    // the timer wakes it to look at the time-out.
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake;
-    wake.start(100);
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+// Waits for done(), at most a phase's time.
+bool waitFor(const std::function<bool()> &done) {
+    return waitForEvents(done, PhaseTimeoutMs);
 }
 
 // One judge's phone in the closed loop.

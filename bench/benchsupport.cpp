@@ -4,11 +4,15 @@
 
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -54,6 +58,28 @@ double timedMs(const std::function<bool()> &work) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+Percentiles percentiles(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) {
+        const auto rank = static_cast<size_t>(std::ceil(q * double(ms.size())));
+        return ms[std::min(ms.size() - 1, rank == 0 ? 0 : rank - 1)];
+    };
+    return {at(0.50), at(0.99)};
+}
+
+bool waitForEvents(const std::function<bool()> &done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake;
+    wake.start(100);
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 bool createBenchDatabase(const QString &path) {

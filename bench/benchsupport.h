@@ -15,6 +15,18 @@ constexpr int BenchItemCount = 32767;
 double timedMs(const std::function<bool()> &work);
 double median(std::vector<double> values);
 
+// The 50th and 99th percentiles (nearest rank) of latencies in milliseconds.
+struct Percentiles {
+    double p50 = 0;
+    double p99 = 0;
+};
+Percentiles percentiles(std::vector<double> ms);
+
+// Runs the event loop until done() or the time-out; false on time-out. The thread sleeps in the
+// event loop between events as the programs do (no busy polling); a timer wakes it to look at the
+// time-out.
+bool waitForEvents(const std::function<bool()> &done, int timeoutMs);
+
 // Creates a review database at path and appends BenchItemCount items to it in one transaction.
 // Prints the reason and returns false on failure.
 bool createBenchDatabase(const QString &path);

@@ -4,6 +4,9 @@
 #include <QIcon>
 #include <QStandardPaths>
 
+#include "jury/audience/audienceboard.h"
+#include "jury/audience/audiencefeed.h"
+#include "jury/audience/audienceviewers.h"
 #include "jury/conversion/folderbrowse.h"
 #include "jury/conversion/xlstomdb.h"
 #include "jury/output/prints.h"
@@ -55,16 +58,45 @@ JuryFactory::JuryFactory()
     };
     installOutput(services);
     services.judgePhones = [this](Counting &window) {
-        if (!m_phones)
+        if (!m_phones) {
             m_phones = std::make_unique<PhoneScoring>(window, *m_clock);
-        if (!m_phonesBoard)
+            // The hall's page is served beside the judges' before the service first starts.
+            m_viewers =
+                std::make_unique<AudienceViewers>(m_phones->service().lan(), audienceFeed(window));
+        }
+        if (!m_phonesBoard) {
             m_phonesBoard = new JudgePhones(*m_phones, *m_boxes, &window);
+            AudienceViewers *viewers = m_viewers.get();
+            JudgePhones::ViewerPage page;
+            page.title = QStringLiteral("观众大屏（只读，可在电视、平板的浏览器中打开）");
+            page.path = [viewers] { return viewers->pagePath(); };
+            page.status = [viewers] {
+                return QStringLiteral("已连接观众屏幕 %1 个").arg(viewers->viewerCount());
+            };
+            page.renew = [viewers] { viewers->renewToken(); };
+            m_phonesBoard->setViewerPage(std::move(page));
+            QObject::connect(viewers, &AudienceViewers::viewersChanged, m_phonesBoard,
+                             &JudgePhones::refresh);
+        }
         m_phonesBoard->show();
         m_phonesBoard->raise();
         m_phonesBoard->activateWindow();
     };
+    services.audienceDisplay = [this](Counting &window) {
+        if (!m_audienceBoard)
+            m_audienceBoard = new AudienceBoard(audienceFeed(window), &window);
+        m_audienceBoard->show();
+        m_audienceBoard->raise();
+        m_audienceBoard->activateWindow();
+    };
     m_counting = std::make_unique<Counting>(std::move(services));
     m_boxes->setOwner(m_counting.get());
+}
+
+AudienceFeed &JuryFactory::audienceFeed(Counting &window) {
+    if (!m_audience)
+        m_audience = std::make_unique<AudienceFeed>(window);
+    return *m_audience;
 }
 
 void JuryFactory::runConversion(Counting &window) {
@@ -86,7 +118,12 @@ JuryFactory::~JuryFactory() {
     // owns): it still refers to the services.
     if (m_phonesBoard)
         delete m_phonesBoard;
+    m_viewers.reset();
     m_phones.reset();
+    // So does the hall's display (the board closes its window).
+    if (m_audienceBoard)
+        delete m_audienceBoard;
+    m_audience.reset();
     m_counting.reset();
 }
 

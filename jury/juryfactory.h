@@ -3,6 +3,9 @@
 #include <QString>
 #include <memory>
 
+class AudienceBoard;
+class AudienceFeed;
+class AudienceViewers;
 class ClipPlayer;
 class Counting;
 struct CountingServices;
@@ -37,6 +40,8 @@ private:
     static QString documentsFolder();
     // The setup dialog's third option: shows the conversion dialog.
     void runConversion(Counting &window);
+    // The hall's view of the window, made once.
+    AudienceFeed &audienceFeed(Counting &window);
 
     std::unique_ptr<QtMessageBoxes> m_boxes;
     std::unique_ptr<QtWavePlayer> m_wavePlayer;
@@ -52,6 +57,11 @@ private:
     // program.
     std::unique_ptr<PhoneScoring> m_phones;
     JudgePhones *m_phonesBoard = nullptr;
+    // The hall's display: its feed and the operator's board, made at the first opening.
+    std::unique_ptr<AudienceFeed> m_audience;
+    AudienceBoard *m_audienceBoard = nullptr;
+    // The viewers' page on the phones' service, made with it.
+    std::unique_ptr<AudienceViewers> m_viewers;
     // Built at the first 初始设置 and kept, so it shows the state it was left in.
     Evaluate *m_evaluate = nullptr;
     // Built at the first 打印报分 and kept, so it shows the option chosen last.

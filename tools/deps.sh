@@ -13,7 +13,7 @@ suite_packages() {
         libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland
         fonts-noto-cjk xdg-utils dpkg-dev file)
     if [ "$set" = "test" ]; then
-        pkgs+=(xvfb xauth x11-utils xdotool imagemagick
+        pkgs+=(xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
             pulseaudio pulseaudio-utils sox
             dbus dbus-x11 at-spi2-core python3-pyatspi python3-dbusmock python3-gi
             openbox wmctrl clang libclang-rt-14-dev lintian appstream desktop-file-utils

@@ -28,7 +28,7 @@ JudgePhones::JudgePhones(PhoneScoring &phones, MessageBoxes &boxes, QWidget *par
     setObjectName(QStringLiteral("JudgePhones"));
     setWindowTitle(kTitle);
     setModal(false);
-    resize(1070, 680);
+    resize(1070, 800);
 
     auto *top = new QHBoxLayout;
     m_switch = new QPushButton(QStringLiteral("开启服务"), this);
@@ -134,9 +134,50 @@ JudgePhones::JudgePhones(PhoneScoring &phones, MessageBoxes &boxes, QWidget *par
     bottom->addStretch(1);
     bottom->addWidget(close);
 
+    // The viewers' card, shown once a viewers' page is set.
+    m_viewerFrame = new QFrame(this);
+    static_cast<QFrame *>(m_viewerFrame)->setFrameShape(QFrame::StyledPanel);
+    auto *viewerRow = new QHBoxLayout(m_viewerFrame);
+    viewerRow->setContentsMargins(6, 6, 6, 6);
+    m_viewer.code = new QLabel(m_viewerFrame);
+    m_viewer.code->setTextFormat(Qt::PlainText);
+    m_viewer.code->setFixedSize(kCodePixels, kCodePixels);
+    m_viewer.code->setAlignment(Qt::AlignCenter);
+    auto *viewerText = new QVBoxLayout;
+    m_viewer.title = new QLabel(m_viewerFrame);
+    m_viewer.title->setTextFormat(Qt::PlainText);
+    m_viewer.title->setObjectName(QStringLiteral("ViewerTitle"));
+    QFont viewerBold = m_viewer.title->font();
+    viewerBold.setBold(true);
+    m_viewer.title->setFont(viewerBold);
+    m_viewer.address = new QLabel(m_viewerFrame);
+    m_viewer.address->setTextFormat(Qt::PlainText);
+    m_viewer.address->setObjectName(QStringLiteral("ViewerAddress"));
+    m_viewer.address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_viewer.status = new QLabel(m_viewerFrame);
+    m_viewer.status->setTextFormat(Qt::PlainText);
+    m_viewer.status->setObjectName(QStringLiteral("ViewerStatus"));
+    m_viewer.renew = new QPushButton(QStringLiteral("更换观众链接"), m_viewerFrame);
+    m_viewer.renew->setObjectName(QStringLiteral("RenewViewer"));
+    m_viewer.renew->setAutoDefault(false);
+    connect(m_viewer.renew, &QPushButton::clicked, this, [this] {
+        if (m_viewerPage.renew)
+            m_viewerPage.renew();
+        refresh();
+    });
+    viewerText->addWidget(m_viewer.title);
+    viewerText->addWidget(m_viewer.address);
+    viewerText->addWidget(m_viewer.status);
+    viewerText->addWidget(m_viewer.renew, 0, Qt::AlignLeft);
+    viewerText->addStretch(1);
+    viewerRow->addWidget(m_viewer.code);
+    viewerRow->addLayout(viewerText, 1);
+    m_viewerFrame->hide();
+
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(hint);
+    layout->addWidget(m_viewerFrame);
     layout->addWidget(scroll, 1);
     layout->addLayout(bottom);
 
@@ -156,6 +197,34 @@ QString JudgePhones::judgeAddress(int judge) const {
         .arg(m_host->currentText())
         .arg(service.port())
         .arg(service.pagePath(judge));
+}
+
+void JudgePhones::setViewerPage(ViewerPage page) {
+    m_viewerPage = std::move(page);
+    m_viewerFrame->setVisible(static_cast<bool>(m_viewerPage.path));
+    refresh();
+}
+
+QString JudgePhones::viewerAddress() const {
+    const JudgeService &service = m_phones.service();
+    if (!service.isRunning() || !m_viewerPage.path)
+        return QString();
+    return QStringLiteral("http://%1:%2%3")
+        .arg(m_host->currentText())
+        .arg(service.port())
+        .arg(m_viewerPage.path());
+}
+
+// The QR code of an address on a card, drawn anew only when the address changed.
+static void showCode(QLabel *code, const QString &address, int pixels) {
+    if (address.isEmpty()) {
+        code->setPixmap(QPixmap());
+        code->setText(QStringLiteral("服务未开启"));
+        return;
+    }
+    const QImage image = qrImage(address.toUtf8(), 3);
+    code->setPixmap(QPixmap::fromImage(image).scaled(pixels, pixels, Qt::KeepAspectRatio,
+                                                     Qt::FastTransformation));
 }
 
 void JudgePhones::switchService() {
@@ -196,14 +265,7 @@ void JudgePhones::refresh() {
         const QString address = judgeAddress(judge);
         if (address != card.shownAddress) {
             card.shownAddress = address;
-            if (address.isEmpty()) {
-                card.code->setPixmap(QPixmap());
-                card.code->setText(QStringLiteral("服务未开启"));
-            } else {
-                const QImage code = qrImage(address.toUtf8(), 3);
-                card.code->setPixmap(QPixmap::fromImage(code).scaled(
-                    kCodePixels, kCodePixels, Qt::KeepAspectRatio, Qt::FastTransformation));
-            }
+            showCode(card.code, address, kCodePixels);
             card.address->setText(address);
         }
         const bool live = service.isConnected(judge);
@@ -217,6 +279,17 @@ void JudgePhones::refresh() {
         card.renew->setEnabled(running);
     }
     m_renewAll->setEnabled(running);
+    if (m_viewerPage.path) {
+        m_viewer.title->setText(m_viewerPage.title);
+        const QString address = viewerAddress();
+        if (address != m_viewer.shownAddress) {
+            m_viewer.shownAddress = address;
+            showCode(m_viewer.code, address, kCodePixels);
+            m_viewer.address->setText(address);
+        }
+        m_viewer.status->setText(m_viewerPage.status ? m_viewerPage.status() : QString());
+        m_viewer.renew->setEnabled(running);
+    }
     m_counts->setText(
         QStringLiteral("已连接 %1/%2　已提交 %3/%2").arg(connected).arg(JudgeCount).arg(submitted));
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 #include <array>
+#include <functional>
 
 #include "jury/reviewdb/reviewdatabase.h"
 
@@ -29,6 +30,21 @@ public:
     void switchService();  // 开启服务 / 停止服务
     void renewAll();       // 全部更换链接
 
+    // A read-only page for the hall served beside the judges' pages: its own card with the
+    // address and QR code. `path` gives the page's path, `status` a line about its viewers,
+    // `renew` issues a new address.
+    struct ViewerPage {
+        QString title;
+        std::function<QString()> path;
+        std::function<QString()> status;
+        std::function<void()> renew;
+    };
+    void setViewerPage(ViewerPage page);
+    // The full address of the viewers' page; empty while stopped or without one.
+    QString viewerAddress() const;
+    // Shows the service's and the viewers' state anew.
+    void refresh();
+
 private:
     struct Card {
         QLabel *title = nullptr;
@@ -39,8 +55,6 @@ private:
         QString shownAddress;
     };
 
-    void refresh();
-
     PhoneScoring &m_phones;
     MessageBoxes &m_boxes;
     QPushButton *m_switch = nullptr;
@@ -49,4 +63,7 @@ private:
     QLabel *m_counts = nullptr;
     QPushButton *m_renewAll = nullptr;
     std::array<Card, JudgeCount> m_cards;
+    ViewerPage m_viewerPage;
+    QWidget *m_viewerFrame = nullptr;
+    Card m_viewer;
 };

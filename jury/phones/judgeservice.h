@@ -86,6 +86,10 @@ public:
     // "/j/<token>": the path of judge 1 … 20's page.
     QString pagePath(int judge) const;
 
+    // The server the phones' pages run on; other read-only pages of the program are served
+    // beside them (their routes are added before the first start()).
+    LanService &lan() { return m_lan; }
+
     bool isConnected(int judge) const;
     // The value judge 1 … 20 has submitted for the item on display; empty for none.
     QString submitted(int judge) const;

@@ -191,17 +191,28 @@ void Counting::buildControls() {
     m_text1->setReadOnly(true);
     m_text1->setToolTip(kRecordDesignText);
     colourBox(m_text1, kGrey, Qt::black);
-    m_text1->setGeometry(100, 112, 186, 30);
+    m_text1->setGeometry(100, 112, 136, 30);
     // The judges' phone service, beside the record information it belongs to.
     m_phones = new QPushButton(QStringLiteral("评委手机打分…"), m_frame1);
     m_phones->setObjectName(QStringLiteral("CommandPhones"));
     m_phones->setToolTip(QStringLiteral("让评委用手机扫描二维码打分"));
-    m_phones->setGeometry(290, 112, 96, 30);
+    m_phones->setGeometry(240, 112, 92, 30);
     m_phones->setEnabled(false);
     m_phones->setAutoDefault(false);
     connect(m_phones, &QPushButton::clicked, this, [this] {
         if (m_services.judgePhones)
             m_services.judgePhones(*this);
+    });
+    // The hall's display, beside the phones: both follow the item on display.
+    m_audience = new QPushButton(QStringLiteral("现场大屏"), m_frame1);
+    m_audience->setObjectName(QStringLiteral("CommandAudience"));
+    m_audience->setToolTip(QStringLiteral("在投影或第二台显示器上向观众显示评分"));
+    m_audience->setGeometry(334, 112, 58, 30);
+    m_audience->setEnabled(false);
+    m_audience->setAutoDefault(false);
+    connect(m_audience, &QPushButton::clicked, this, [this] {
+        if (m_services.audienceDisplay)
+            m_services.audienceDisplay(*this);
     });
     QLabel *itemCaption = addCaption(m_frame1, QStringLiteral("评审项目："), 14, 34, m_item);
     QLabel *issueCaption = addCaption(m_frame1, QStringLiteral("发 布 者："), 14, 76, m_issue);
@@ -242,6 +253,9 @@ void Counting::buildControls() {
     new TypedEntry(m_additional, 6);
     m_priorWeight->setText(QStringLiteral("0.4"));
     m_finalWeight->setText(QStringLiteral("0.6"));
+    for (QLineEdit *box : {m_highest, m_lowest, m_average, m_prior, m_additional, m_final,
+                           m_priorWeight, m_finalWeight})
+        connect(box, &QLineEdit::textChanged, this, &Counting::boxesChanged);
     QFont boldResult = resultFont;
     boldResult.setBold(true);
     m_final->setFont(boldResult);
@@ -272,6 +286,7 @@ void Counting::buildControls() {
         box->installEventFilter(this);
         // The operator's own edit makes the score the operator's.
         connect(box, &QLineEdit::textEdited, this, [this, i] { clearPhoneMark(i); });
+        connect(box, &QLineEdit::textChanged, this, &Counting::boxesChanged);
         auto *label = new QLabel(QStringLiteral("%1号评委").arg(i + 1), m_frame3);
         label->setObjectName(QStringLiteral("Label15_%1").arg(i));
         // Judges' names come from the review database.
@@ -373,9 +388,9 @@ void Counting::buildControls() {
 }
 
 void Counting::setTabOrder() {
-    QList<QWidget *> order{m_item,    m_issue,      m_text1,   m_phones,
-                           m_highest, m_lowest,     m_average, m_priorWeight,
-                           m_prior,   m_additional, m_final,   m_finalWeight};
+    QList<QWidget *> order{m_item,       m_issue,  m_text1,      m_phones,      m_audience,
+                           m_highest,    m_lowest, m_average,    m_priorWeight, m_prior,
+                           m_additional, m_final,  m_finalWeight};
     for (QLineEdit *box : m_judgeBoxes)
         order.append(box);
     order << m_setup << m_insert << m_delete << m_statistics << m_print << m_ranking << m_roster
@@ -507,7 +522,9 @@ void Counting::updateRecordInformation() {
     m_text1->setText(QStringLiteral("【") + fileName + QStringLiteral("】") + place);
     m_text1->setToolTip(
         PlainText::toolTip(QStringLiteral("【") + fullPath + QStringLiteral("】") + place));
-    m_text1->setCursorPosition(0);
+    // The box beside the phone and display buttons is narrow: it shows the end, the place in
+    // the list, rather than the start of the file name (the tooltip holds the whole).
+    m_text1->setCursorPosition(m_text1->text().size());
 }
 
 void Counting::ShowItem() {
@@ -656,6 +673,7 @@ void Counting::setupClicked() {
     for (QPushButton *button : {m_print, m_insert, m_delete, m_statistics, m_ranking, m_roster})
         button->setEnabled(true);
     m_phones->setEnabled(static_cast<bool>(m_services.judgePhones));
+    m_audience->setEnabled(static_cast<bool>(m_services.audienceDisplay));
     centreThemeLabel();
 }
 

@@ -48,6 +48,8 @@ struct CountingServices {
     std::function<void(Counting &)> ranking;
     // Shows the judges' phone service; without it the window offers none.
     std::function<void(Counting &)> judgePhones;
+    // Shows the operator's controls of the hall's display; without it the window offers none.
+    std::function<void(Counting &)> audienceDisplay;
     // Ends the program.
     std::function<void()> quit;
     QString appDir;      // ends in '/'
@@ -114,6 +116,8 @@ signals:
     void itemDisplayed(bool afterStatistics);
     // The judges' names were stored.
     void judgeNamesChanged();
+    // The text of a judge box or a result box changed, typed, from a phone or from storage.
+    void boxesChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -187,6 +191,7 @@ private:
     QPushButton *m_roster = nullptr;        // Command8
     QPushButton *m_confirmNames = nullptr;  // Command9
     QPushButton *m_phones = nullptr;        // the judges' phone service
+    QPushButton *m_audience = nullptr;      // the hall's display
     QTextEdit *m_moveInfo = nullptr;
     QTextEdit *m_startPanel = nullptr;  // Text2
     UserHelp *m_userHelp = nullptr;
