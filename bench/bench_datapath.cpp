@@ -9,8 +9,10 @@
 //   bench_datapath --nothing DB         the application object alone (the floor of our side)
 //   bench_datapath --make DB            writes the benchmark's database, for the tasks alone
 //
-// The task modes are what the comparison starts as its own side; run alone they can be profiled
-// (perf record, callgrind). With BENCH_PHASES=1 they print the time of each step to stderr.
+// BENCH_BEFORE=PATH adds each task of this build against the same task of the bench_datapath
+// at PATH (an earlier build), alternating. The task modes are what the comparison starts as its own
+// side; run alone they can be profiled (perf record, callgrind). With BENCH_PHASES=1 they print the
+// time of each step to stderr.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -151,7 +153,7 @@ Figures figures(std::vector<double> values) {
 // falls on both alike. Prints medians with min–max and the median of the rounds' ratios; a
 // target of 0 is none.
 bool compare(const char *what, double target, const std::function<double()> &ours,
-             const std::function<double()> &reference) {
+             const std::function<double()> &reference, const char *referenceName = "sqlite3") {
     std::vector<double> a, b, ratios;
     for (int round = 0; round < Rounds; ++round) {
         double x = 0, y = 0;
@@ -167,8 +169,9 @@ bool compare(const char *what, double target, const std::function<double()> &our
         ratios.push_back(x / y);
     }
     const Figures o = figures(a), r = figures(b), q = figures(ratios);
-    std::printf("%s: ours %.1f ms (%.1f-%.1f), sqlite3 %.1f ms (%.1f-%.1f), ratio %.2f (%.2f-%.2f)",
-                what, o.median, o.min, o.max, r.median, r.min, r.max, q.median, q.min, q.max);
+    std::printf("%s: ours %.1f ms (%.1f-%.1f), %s %.1f ms (%.1f-%.1f), ratio %.2f (%.2f-%.2f)",
+                what, o.median, o.min, o.max, referenceName, r.median, r.min, r.max, q.median,
+                q.min, q.max);
     if (target > 0)
         std::printf(", target <= %.1f%s", target, q.median <= target ? "" : "  MISSED");
     std::printf("\n");
@@ -264,5 +267,22 @@ int main(int argc, char *argv[]) {
                 tool, {QStringLiteral("-csv"), path, QStringLiteral("select * from 评审项目")},
                 dir.filePath(QStringLiteral("rows.csv")));
         });
+    // Against another build of this benchmark (BENCH_BEFORE=path of its bench_datapath): each
+    // task of this build against the same task of that one, alternating, for before/after figures.
+    const QString before = qEnvironmentVariable("BENCH_BEFORE");
+    if (!before.isEmpty()) {
+        const char *name = "before";
+        for (const char *task : {"--list", "--ranking", "--export"}) {
+            const auto run = [&](const QString &program) {
+                QStringList args{QLatin1String(task), path};
+                if (args.first() == QLatin1String("--export"))
+                    args << dir.filePath(QStringLiteral("export%1").arg(exported++));
+                return timedProcess(program, args, null);
+            };
+            compare(
+                qPrintable(QStringLiteral("%1, this build against the one before").arg(task)), 0,
+                [&] { return run(self); }, [&] { return run(before); }, name);
+        }
+    }
     return met ? 0 : 3;
 }

@@ -4,6 +4,7 @@
 # minute of each of its threads and its CPU seconds are read from /proc.
 #
 #   bench/bench_resident.sh [MINUTES] [BIN_DIR]        (defaults: 10, build/bin)
+#   RESIDENT_PROGRAMS="Curfew resident_reference" bench/bench_resident.sh 3   (some of them)
 #
 # Everything runs on a private X server (Xvfb on a free display), a private session bus holding a
 # notification-area host (tray_host.py: a StatusNotifierWatcher with a registered host, as a
@@ -66,7 +67,7 @@ done
 # Curfew runs twice, as on any day after the first: with all six tasks ticked (reminders at times
 # that do not come within the run; task 6 asks the desktop for the idle time every second) and
 # the three chimes on, and the same with task 6 unticked.
-progs=(Timing Curfew Curfew-idle-off Jury resident_reference)
+read -ra progs <<<"${RESIDENT_PROGRAMS:-Timing Curfew Curfew-idle-off Jury resident_reference}"
 declare -A pidof startms
 # The store writer of this tree (it knows --idle-off), else the one beside the programs.
 mk="$here/../build/bin/make_curfew_store"
