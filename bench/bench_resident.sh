@@ -5,6 +5,7 @@
 #
 #   bench/bench_resident.sh [MINUTES] [BIN_DIR]        (defaults: 10, build/bin)
 #   RESIDENT_PROGRAMS="Curfew resident_reference" bench/bench_resident.sh 3   (some of them)
+#   RESIDENT_MAPS=12 …    also lists the 12 mappings of each holding the most resident memory
 #
 # Everything runs on a private X server (Xvfb on a free display), a private session bus holding a
 # notification-area host (tray_host.py: a StatusNotifierWatcher with a registered host, as a
@@ -69,6 +70,18 @@ done
 # the three chimes on, and the same with task 6 unticked.
 read -ra progs <<<"${RESIDENT_PROGRAMS:-Timing Curfew Curfew-idle-off Jury resident_reference}"
 declare -A pidof startms
+
+# The desktop as a session has it before any of these programs starts: the first GTK program on
+# a fresh X server (through Qt's GTK platform theme) probes OpenGL to choose its visuals, loading
+# Mesa and LLVM (about 45 MB), and leaves the answer on the root window for every later one. A
+# panel has done that long before on a real desktop; here the reference does it once, unmeasured.
+warm="$here/../build/bin/resident_reference"
+[ -x "$warm" ] || warm="$bin/resident_reference"
+if [ -x "$warm" ]; then
+    "$warm" >/dev/null 2>&1 & w=$!
+    for _ in $(seq 200); do xdotool search --pid "$w" >/dev/null 2>&1 && break; sleep 0.05; done
+    sleep 1; kill "$w" 2>/dev/null; wait "$w" 2>/dev/null || true
+fi
 # The store writer of this tree (it knows --idle-off), else the one beside the programs.
 mk="$here/../build/bin/make_curfew_store"
 [ -x "$mk" ] || mk="$bin/make_curfew_store"
@@ -129,5 +142,12 @@ for prog in "${progs[@]}"; do
         END { printf "%-20s %8.1f wake-ups/min  %6.2f CPU s  %6.1f MB resident  %s\n%s",
                      prog, total / m, cpu / hz, rss / 1024, start, lines }
     ' <(echo "${before[$prog]}") <(echo "$after")
+    # RESIDENT_MAPS=N: the N mappings holding the most resident memory, to see what it is.
+    if [ -n "${RESIDENT_MAPS:-}" ]; then
+        awk '/^[0-9a-f]+-[0-9a-f]+ / { name = NF >= 6 ? $6 : "[anonymous]" }
+             /^Rss:/ { rss[name] += $2 }
+             END { for (n in rss) printf "      %8.1f MB  %s\n", rss[n] / 1024, n }' \
+            "/proc/$pid/smaps" | sort -rn | head -n "$RESIDENT_MAPS"
+    fi
 done
 kill -USR1 "$host" 2>/dev/null; sleep 0.5; cat "$work/host.err" >&2
