@@ -85,6 +85,81 @@ fi
 # The store writer of this tree (it knows --idle-off), else the one beside the programs.
 mk="$here/../build/bin/make_curfew_store"
 [ -x "$mk" ] || mk="$bin/make_curfew_store"
+
+# Start-up rounds (bench/bench_startup.sh): each program started in turn, the order rotated every
+# round; the time from its start to its first window on the X server, and its resident memory
+# 20 s after its start. Medians with min–max over the rounds.
+if [ -n "${STARTUP_ROUNDS:-}" ]; then
+    declare -A folder times rsss
+    for prog in "${progs[@]}"; do
+        exe="${prog%-idle-off}"
+        src="$bin"
+        [ -x "$src/$exe" ] || src="$here/../build/bin"
+        [ -x "$src/$exe" ] || { echo "$exe: not built in $bin" >&2; continue; }
+        folder[$prog]="$work/$prog"
+        mkdir -p "$work/$prog"
+        find "$src" -maxdepth 1 ! -name 'tst_*' ! -name 'bench_*' ! -name '*.mdb' ! -path "$src" \
+            -exec cp -r {} "$work/$prog/" \;
+        case "$prog" in
+            Curfew) "$mk" "$work/$prog" >/dev/null ;;
+            Curfew-idle-off) "$mk" --idle-off "$work/$prog" >/dev/null ;;
+        esac
+    done
+    n=${#progs[@]}
+    for round in $(seq "$STARTUP_ROUNDS"); do
+        declare -A started=()
+        for i in $(seq 0 $((n - 1))); do
+            prog="${progs[$(( (i + round) % n ))]}"
+            [ -n "${folder[$prog]:-}" ] || continue
+            exe="${prog%-idle-off}"
+            t0=$(date +%s%N)
+            (cd "${folder[$prog]}" && exec "./$exe" >>"$work/$prog.log" 2>&1) &
+            p=$!; pids+=($p); started[$prog]=$p
+            ms=""
+            for _ in $(seq 3000); do
+                if xdotool search --pid "$p" >/dev/null 2>&1; then
+                    ms=$(( ($(date +%s%N) - t0) / 1000000 )); break
+                fi
+                sleep 0.01
+            done
+            times[$prog]+="${ms:-30000} "
+            sleep 2  # the next one starts when this one has settled
+            # Memory 20 s after the start, while the next programs start.
+            ( sleep 20; awk '/^VmRSS/ {print $2}' "/proc/$p/status" >"$work/$prog.rss.$round" 2>/dev/null ) &
+        done
+        sleep 19
+        for prog in "${!started[@]}"; do
+            rsss[$prog]+="$(cat "$work/$prog.rss.$round" 2>/dev/null || echo 0) "
+            kill "${started[$prog]}" 2>/dev/null; wait "${started[$prog]}" 2>/dev/null || true
+        done
+    done
+    printf 'Start-up over %d rounds (order rotated each round): start to first window, and\n' \
+        "$STARTUP_ROUNDS"
+    printf 'resident memory 20 s after the start; median (min-max).\n'
+    stats() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{v[NR] = $1}
+        END { printf "%s (%s-%s)", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
+    ref="${STARTUP_REFERENCE:-resident_reference}"
+    for prog in "${progs[@]}"; do
+        [ -n "${times[$prog]:-}" ] || continue
+        printf '%-20s %s ms to its first window   %s kB resident\n' "$prog" \
+            "$(echo "${times[$prog]}" | stats)" "$(echo "${rsss[$prog]}" | stats)"
+    done
+    # Ratios to the reference, per round, then their median (min-max).
+    for prog in "${progs[@]}"; do
+        [ "$prog" != "$ref" ] && [ -n "${times[$prog]:-}" ] && [ -n "${times[$ref]:-}" ] || continue
+        read -ra a <<<"${times[$prog]}"; read -ra b <<<"${times[$ref]}"
+        read -ra c <<<"${rsss[$prog]}"; read -ra d <<<"${rsss[$ref]}"
+        tr=""; mr=""
+        for k in "${!a[@]}"; do
+            tr+="$(awk -v x="${a[$k]}" -v y="${b[$k]}" 'BEGIN {printf "%.2f", x / y}') "
+            mr+="$(awk -v x="${c[$k]}" -v y="${d[$k]}" 'BEGIN {printf "%.2f", x / y}') "
+        done
+        printf '%-20s start-up %s x %s, memory %s x\n' "$prog" "$(echo "$tr" | stats)" "$ref" \
+            "$(echo "$mr" | stats)"
+    done
+    exit 0
+fi
+
 for prog in "${progs[@]}"; do
     exe="${prog%-idle-off}"
     src="$bin"
