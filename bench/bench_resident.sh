@@ -108,6 +108,7 @@ if [ -n "${STARTUP_ROUNDS:-}" ]; then
     n=${#progs[@]}
     for round in $(seq "$STARTUP_ROUNDS"); do
         declare -A started=()
+        readers=()
         for i in $(seq 0 $((n - 1))); do
             prog="${progs[$(( (i + round) % n ))]}"
             [ -n "${folder[$prog]:-}" ] || continue
@@ -126,8 +127,9 @@ if [ -n "${STARTUP_ROUNDS:-}" ]; then
             sleep 2  # the next one starts when this one has settled
             # Memory 20 s after the start, while the next programs start.
             ( sleep 20; awk '/^VmRSS/ {print $2}' "/proc/$p/status" >"$work/$prog.rss.$round" 2>/dev/null ) &
+            readers+=($!)
         done
-        sleep 19
+        for r in "${readers[@]}"; do wait "$r" || true; done
         for prog in "${!started[@]}"; do
             rsss[$prog]+="$(cat "$work/$prog.rss.$round" 2>/dev/null || echo 0) "
             kill "${started[$prog]}" 2>/dev/null; wait "${started[$prog]}" 2>/dev/null || true
