@@ -697,7 +697,7 @@ void TestFrmCurfew::timersDueTogetherRunInTheirOrder() {
     window.startUp();
     window.showAtStart();
 
-    // Each tick noted with its moment; ticks less than 100 ms apart came in one wake-up (the
+    // Each tick noted with its moment; ticks less than 25 ms apart came in one wake-up (the
     // wake-ups of the three intervals lie at least 500 ms apart).
     QElapsedTimer elapsed;
     elapsed.start();
@@ -712,7 +712,7 @@ void TestFrmCurfew::timersDueTogetherRunInTheirOrder() {
         for (qsizetype i = 0; i < ticks.size();) {
             QList<int> wake{ticks[i].first};
             qsizetype j = i + 1;
-            for (; j < ticks.size() && ticks[j].second - ticks[j - 1].second < 100; ++j)
+            for (; j < ticks.size() && ticks[j].second - ticks[j - 1].second < 25; ++j)
                 wake << ticks[j].first;
             if (wake.size() == 3)
                 ++together;
