@@ -4,6 +4,8 @@
 # minute of each of its threads and its CPU seconds are read from /proc.
 #
 #   bench/bench_resident.sh [MINUTES] [BIN_DIR]        (defaults: 10, build/bin)
+#   RESIDENT_PROGRAMS="Curfew resident_reference" bench/bench_resident.sh 3   (some of them)
+#   RESIDENT_MAPS=12 …    also lists the 12 mappings of each holding the most resident memory
 #
 # Everything runs on a private X server (Xvfb on a free display), a private session bus holding a
 # notification-area host (tray_host.py: a StatusNotifierWatcher with a registered host, as a
@@ -66,11 +68,100 @@ done
 # Curfew runs twice, as on any day after the first: with all six tasks ticked (reminders at times
 # that do not come within the run; task 6 asks the desktop for the idle time every second) and
 # the three chimes on, and the same with task 6 unticked.
-progs=(Timing Curfew Curfew-idle-off Jury resident_reference)
+read -ra progs <<<"${RESIDENT_PROGRAMS:-Timing Curfew Curfew-idle-off Jury resident_reference}"
 declare -A pidof startms
+
+# The desktop as a session has it before any of these programs starts: the first GTK program on
+# a fresh X server (through Qt's GTK platform theme) probes OpenGL to choose its visuals, loading
+# Mesa and LLVM (about 45 MB), and leaves the answer on the root window for every later one. A
+# panel has done that long before on a real desktop; here the reference does it once, unmeasured.
+warm="$here/../build/bin/resident_reference"
+[ -x "$warm" ] || warm="$bin/resident_reference"
+if [ -x "$warm" ]; then
+    "$warm" >/dev/null 2>&1 & w=$!
+    for _ in $(seq 200); do xdotool search --pid "$w" >/dev/null 2>&1 && break; sleep 0.05; done
+    sleep 1; kill "$w" 2>/dev/null; wait "$w" 2>/dev/null || true
+fi
 # The store writer of this tree (it knows --idle-off), else the one beside the programs.
 mk="$here/../build/bin/make_curfew_store"
 [ -x "$mk" ] || mk="$bin/make_curfew_store"
+
+# Start-up rounds (bench/bench_startup.sh): each program started in turn, the order rotated every
+# round; the time from its start to its first window on the X server, and its resident memory
+# 20 s after its start. Medians with min–max over the rounds.
+if [ -n "${STARTUP_ROUNDS:-}" ]; then
+    declare -A folder times rsss
+    for prog in "${progs[@]}"; do
+        exe="${prog%-idle-off}"
+        src="$bin"
+        [ -x "$src/$exe" ] || src="$here/../build/bin"
+        [ -x "$src/$exe" ] || { echo "$exe: not built in $bin" >&2; continue; }
+        folder[$prog]="$work/$prog"
+        mkdir -p "$work/$prog"
+        find "$src" -maxdepth 1 ! -name 'tst_*' ! -name 'bench_*' ! -name '*.mdb' ! -path "$src" \
+            -exec cp -r {} "$work/$prog/" \;
+        case "$prog" in
+            Curfew) "$mk" "$work/$prog" >/dev/null ;;
+            Curfew-idle-off) "$mk" --idle-off "$work/$prog" >/dev/null ;;
+        esac
+    done
+    n=${#progs[@]}
+    for round in $(seq "$STARTUP_ROUNDS"); do
+        declare -A started=()
+        readers=()
+        for i in $(seq 0 $((n - 1))); do
+            prog="${progs[$(( (i + round) % n ))]}"
+            [ -n "${folder[$prog]:-}" ] || continue
+            exe="${prog%-idle-off}"
+            t0=$(date +%s%N)
+            (cd "${folder[$prog]}" && exec "./$exe" >>"$work/$prog.log" 2>&1) &
+            p=$!; pids+=($p); started[$prog]=$p
+            ms=""
+            for _ in $(seq 3000); do
+                if xdotool search --pid "$p" >/dev/null 2>&1; then
+                    ms=$(( ($(date +%s%N) - t0) / 1000000 )); break
+                fi
+                sleep 0.01
+            done
+            times[$prog]+="${ms:-30000} "
+            sleep 2  # the next one starts when this one has settled
+            # Memory 20 s after the start, while the next programs start.
+            ( sleep 20; awk '/^VmRSS/ {print $2}' "/proc/$p/status" >"$work/$prog.rss.$round" 2>/dev/null ) &
+            readers+=($!)
+        done
+        for r in "${readers[@]}"; do wait "$r" || true; done
+        for prog in "${!started[@]}"; do
+            rsss[$prog]+="$(cat "$work/$prog.rss.$round" 2>/dev/null || echo 0) "
+            kill "${started[$prog]}" 2>/dev/null; wait "${started[$prog]}" 2>/dev/null || true
+        done
+    done
+    printf 'Start-up over %d rounds (order rotated each round): start to first window, and\n' \
+        "$STARTUP_ROUNDS"
+    printf 'resident memory 20 s after the start; median (min-max).\n'
+    stats() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{v[NR] = $1}
+        END { printf "%s (%s-%s)", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
+    ref="${STARTUP_REFERENCE:-resident_reference}"
+    for prog in "${progs[@]}"; do
+        [ -n "${times[$prog]:-}" ] || continue
+        printf '%-20s %s ms to its first window   %s kB resident\n' "$prog" \
+            "$(echo "${times[$prog]}" | stats)" "$(echo "${rsss[$prog]}" | stats)"
+    done
+    # Ratios to the reference, per round, then their median (min-max).
+    for prog in "${progs[@]}"; do
+        [ "$prog" != "$ref" ] && [ -n "${times[$prog]:-}" ] && [ -n "${times[$ref]:-}" ] || continue
+        read -ra a <<<"${times[$prog]}"; read -ra b <<<"${times[$ref]}"
+        read -ra c <<<"${rsss[$prog]}"; read -ra d <<<"${rsss[$ref]}"
+        tr=""; mr=""
+        for k in "${!a[@]}"; do
+            tr+="$(awk -v x="${a[$k]}" -v y="${b[$k]}" 'BEGIN {printf "%.2f", x / y}') "
+            mr+="$(awk -v x="${c[$k]}" -v y="${d[$k]}" 'BEGIN {printf "%.2f", x / y}') "
+        done
+        printf '%-20s start-up %s x %s, memory %s x\n' "$prog" "$(echo "$tr" | stats)" "$ref" \
+            "$(echo "$mr" | stats)"
+    done
+    exit 0
+fi
+
 for prog in "${progs[@]}"; do
     exe="${prog%-idle-off}"
     src="$bin"
@@ -128,5 +219,12 @@ for prog in "${progs[@]}"; do
         END { printf "%-20s %8.1f wake-ups/min  %6.2f CPU s  %6.1f MB resident  %s\n%s",
                      prog, total / m, cpu / hz, rss / 1024, start, lines }
     ' <(echo "${before[$prog]}") <(echo "$after")
+    # RESIDENT_MAPS=N: the N mappings holding the most resident memory, to see what it is.
+    if [ -n "${RESIDENT_MAPS:-}" ]; then
+        awk '/^[0-9a-f]+-[0-9a-f]+ / { name = NF >= 6 ? $6 : "[anonymous]" }
+             /^Rss:/ { rss[name] += $2 }
+             END { for (n in rss) printf "      %8.1f MB  %s\n", rss[n] / 1024, n }' \
+            "/proc/$pid/smaps" | sort -rn | head -n "$RESIDENT_MAPS"
+    fi
 done
 kill -USR1 "$host" 2>/dev/null; sleep 0.5; cat "$work/host.err" >&2

@@ -183,23 +183,17 @@ FrmCurfew::FrmCurfew(ClipPlayer &player, MessageBoxes &boxes, FilePicker &files,
         w->installEventFilter(this);
     }
 
-    m_timer1 = new QTimer(this);
-    m_timer2 = new QTimer(this);
-    m_timer3 = new QTimer(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer2->setObjectName(QStringLiteral("Timer2"));
-    m_timer3->setObjectName(QStringLiteral("Timer3"));
-    m_timer1->setInterval(1000);
-    m_timer2->setInterval(1000);
-    m_timer3->setInterval(1500);
-    connect(m_timer1, &QTimer::timeout, this, [this] { runTimerWork([this] { clockTick(); }); });
-    // Wiring point of the schedule engine (one tick a second while timing runs).
-    connect(m_timer2, &QTimer::timeout, this, [this] {
+    // One time base for the three timers: the clock tick, the schedule engine (one tick a second
+    // while timing runs) and the real-time control (every 1.5 s from the start). Due together,
+    // they run in that order.
+    m_timers = new OrderedTimers(this);
+    m_timer1 = m_timers->add(QStringLiteral("Timer1"), 1000,
+                             [this] { runTimerWork([this] { clockTick(); }); });
+    m_timer2 = m_timers->add(QStringLiteral("Timer2"), 1000, [this] {
         if (m_engineTick)
             runTimerWork(m_engineTick);
     });
-    // Wiring point of the real-time control (every 1.5 s from the start).
-    connect(m_timer3, &QTimer::timeout, this, [this] {
+    m_timer3 = m_timers->add(QStringLiteral("Timer3"), 1500, [this] {
         if (m_realTimeTick)
             runTimerWork(m_realTimeTick);
     });

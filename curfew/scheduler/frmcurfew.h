@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "curfew/scheduler/frmcalendar.h"
+#include "curfew/scheduler/orderedtimers.h"
 #include "curfew/scheduler/taskform.h"
 #include "curfew/scheduler/taskstore.h"
 
@@ -26,7 +27,6 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTextEdit;
-class QTimer;
 class SentenceLabel;
 class TrayPresence;
 class UpDownButtons;
@@ -121,9 +121,12 @@ public:
     // What Timer2 and Timer3 run; nothing until the engine and the real-time control are wired.
     void setEngineTick(std::function<void()> tick) { m_engineTick = std::move(tick); }
     void setRealTimeTick(std::function<void()> tick) { m_realTimeTick = std::move(tick); }
-    QTimer *timer1() const { return m_timer1; }
-    QTimer *timer2() const { return m_timer2; }
-    QTimer *timer3() const { return m_timer3; }
+    // The three timers run off one time base: when they fall due together they run in the order
+    // Timer1, Timer2, Timer3.
+    OrderedTimers &timers() const { return *m_timers; }
+    OrderedTimers::Timer *timer1() const { return m_timer1; }
+    OrderedTimers::Timer *timer2() const { return m_timer2; }
+    OrderedTimers::Timer *timer3() const { return m_timer3; }
     // The page of the tab " 实时控制", for the real-time control's switches.
     QWidget *realTimePage() const { return m_realTimePage; }
     // How start-up learns the system's name (empty on a current system).
@@ -219,9 +222,10 @@ private:
     QPushButton *m_commHelp = nullptr;
     QPushButton *m_command5 = nullptr;
     QPushButton *m_command6 = nullptr;
-    QTimer *m_timer1 = nullptr;
-    QTimer *m_timer2 = nullptr;
-    QTimer *m_timer3 = nullptr;
+    OrderedTimers *m_timers = nullptr;
+    OrderedTimers::Timer *m_timer1 = nullptr;
+    OrderedTimers::Timer *m_timer2 = nullptr;
+    OrderedTimers::Timer *m_timer3 = nullptr;
     TrayPresence *m_tray = nullptr;
     QAction *m_showFrom = nullptr;
     QAction *m_exitSys = nullptr;

@@ -1,6 +1,8 @@
 #include "rankinggrid.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "jury/reviewdb/reviewdatabase.h"
@@ -8,8 +10,43 @@
 
 namespace {
 
-QString numberText(const std::optional<float> &value) {
-    return value ? NumberRules::resultText(*value) : QString();
+// The texts of the result numbers of one fill. Many items share their values (the weights, the
+// additional score, the initial score), and a text made once is shared by every cell that shows
+// it instead of being formatted and stored again: a small table keyed by the value's bits.
+class NumberTexts {
+public:
+    QString text(const std::optional<float> &value) {
+        if (!value)
+            return QString();
+        quint32 bits;
+        std::memcpy(&bits, &*value, sizeof bits);
+        Slot &slot = m_slots[(bits * 2654435761u) >> (32 - SlotBits)];
+        if (!slot.used || slot.bits != bits) {
+            slot.used = true;
+            slot.bits = bits;
+            slot.text = NumberRules::resultText(*value);
+        }
+        return slot.text;
+    }
+
+private:
+    static constexpr int SlotBits = 6;
+    struct Slot {
+        bool used = false;
+        quint32 bits = 0;
+        QString text;
+    };
+    std::array<Slot, 1 << SlotBits> m_slots;
+};
+
+// The item's cells in the order of fieldHeadings(), appended to row.
+void appendItemTexts(QStringList &row, const ReviewItem &item, NumberTexts &numbers) {
+    row << item.itemId.value_or(QString()) << item.name.value_or(QString())
+        << item.publisher.value_or(QString()) << numbers.text(item.priorScore)
+        << numbers.text(item.priorWeight) << numbers.text(item.finalWeight)
+        << numbers.text(item.additionalScore) << numbers.text(item.highestScore)
+        << numbers.text(item.lowestScore) << item.modeMarker.value_or(QString())
+        << numbers.text(item.averageScore) << numbers.text(item.finalScore);
 }
 
 // One key cell, read once before sorting so that the comparisons do not parse texts again.
@@ -35,20 +72,24 @@ QStringList RankingGrid::fieldHeadings() {
 }
 
 QStringList RankingGrid::itemTexts(const ReviewItem &item) {
-    return {item.itemId.value_or(QString()),    item.name.value_or(QString()),
-            item.publisher.value_or(QString()), numberText(item.priorScore),
-            numberText(item.priorWeight),       numberText(item.finalWeight),
-            numberText(item.additionalScore),   numberText(item.highestScore),
-            numberText(item.lowestScore),       item.modeMarker.value_or(QString()),
-            numberText(item.averageScore),      numberText(item.finalScore)};
+    QStringList texts;
+    texts.reserve(12);
+    NumberTexts numbers;
+    appendItemTexts(texts, item, numbers);
+    return texts;
 }
 
 void RankingGrid::fill(const QVector<ReviewItem> &items) {
     m_cells.clear();
     m_cells.reserve(items.size() + 1);
     m_cells.append(QStringList{QString()} + fieldHeadings());
-    for (const ReviewItem &item : items)
-        m_cells.append(QStringList{QString()} + itemTexts(item));
+    NumberTexts numbers;
+    for (const ReviewItem &item : items) {
+        QStringList &row = m_cells.emplace_back();
+        row.reserve(13);
+        row << QString();
+        appendItemTexts(row, item, numbers);
+    }
 }
 
 void RankingGrid::setCells(QVector<QStringList> rows) {
@@ -78,8 +119,13 @@ void RankingGrid::renumber(int itemCount) {
             row.append(QString());
     }
     m_cells[0][0] = QStringLiteral("序号");
+    // The number texts are made once and shared by every renumbering (each sort, each time the
+    // window comes forward).
+    m_numberTexts.reserve(itemCount);
+    for (int r = int(m_numberTexts.size()) + 1; r <= itemCount; ++r)
+        m_numberTexts.append(QLatin1Char(' ') + QString::number(r));
     for (int r = 1; r <= itemCount; ++r)
-        m_cells[r][0] = QLatin1Char(' ') + QString::number(r);
+        m_cells[r][0] = m_numberTexts[r - 1];
 }
 
 bool RankingGrid::readsAsNumber(const QString &text, double *value) {

@@ -49,4 +49,5 @@ public:
 
 private:
     QVector<QStringList> m_cells;
+    QStringList m_numberTexts;  // " 1", " 2", … as renumber() writes them
 };

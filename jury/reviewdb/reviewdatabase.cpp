@@ -401,9 +401,38 @@ std::optional<QVector<ItemTitle>> ReviewDatabase::listItems() {
 }
 
 std::optional<QVector<ReviewItem>> ReviewDatabase::allItems() {
-    auto items = convertRows(m_items->readRows(itemFields), itemFromValues);
-    if (!items)
+    // Each row read straight into its item: no list of values per row in between.
+    QVector<ReviewItem> items;
+    const int count = m_items->rowCount();
+    if (count > 0)
+        items.reserve(count);
+    const auto text = [](const RowReader &row, int column) -> std::optional<QString> {
+        if (row.isNull(column))
+            return std::nullopt;
+        return row.text(column);
+    };
+    const auto single = [](const RowReader &row, int column) -> std::optional<float> {
+        return singleOf(row.value(column));
+    };
+    const bool ok = m_items->forEachRow(itemFields, [&](const RowReader &row) {
+        ReviewItem &item = items.emplace_back();
+        item.itemId = text(row, 0);
+        item.name = text(row, 1);
+        item.publisher = text(row, 2);
+        item.priorScore = single(row, 3);
+        item.priorWeight = single(row, 4);
+        item.finalWeight = single(row, 5);
+        item.additionalScore = single(row, 6);
+        item.highestScore = single(row, 7);
+        item.lowestScore = single(row, 8);
+        item.modeMarker = text(row, 9);
+        item.averageScore = single(row, 10);
+        item.finalScore = single(row, 11);
+    });
+    if (!ok) {
         failFrom(*m_items);
+        return std::nullopt;
+    }
     return items;
 }
 

@@ -55,6 +55,7 @@ private slots:
     void hoverHelp();
     void closeBoxHidesAndTrayMenu();
     void timersAtStart();
+    void timersDueTogetherRunInTheirOrder();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -648,20 +649,84 @@ void TestFrmCurfew::timersAtStart() {
     int engineTicks = 0, realTimeTicks = 0;
     rig.window.setEngineTick([&] { ++engineTicks; });
     rig.window.setRealTimeTick([&] { ++realTimeTicks; });
+    rig.window.timers().setClock(rig.clock);
     rig.start();
     QCOMPARE(rig.window.timer1()->interval(), 1000);
     QCOMPARE(rig.window.timer2()->interval(), 1000);
     QCOMPARE(rig.window.timer3()->interval(), 1500);
-    for (QTimer *t : {rig.window.timer1(), rig.window.timer2(), rig.window.timer3()}) {
+    for (OrderedTimers::Timer *t : {rig.window.timer1(), rig.window.timer2(), rig.window.timer3()})
         QVERIFY(t->isActive());
-        QTimerEvent event(t->timerId());
-        QCoreApplication::sendEvent(t, &event);
-    }
+    QCOMPARE(rig.window.timers().nextWakeIn(), 1000);
+    rig.clock.now += 1500;
+    rig.window.timers().runDue();
     QCOMPARE(engineTicks, 1);
     QCOMPARE(realTimeTicks, 1);
     QCOMPARE(rig.find<QTabWidget>(QStringLiteral("SSTab1"))->tabText(1),
              QStringLiteral(" 实时控制"));
     QCOMPARE(rig.find<QTabWidget>(QStringLiteral("SSTab1"))->widget(1), rig.window.realTimePage());
+}
+
+namespace {
+
+// The time of day, with a note of each reading: the clock tick of Timer1 reads it once a tick.
+class ReadingWallClock : public WallClock {
+public:
+    std::function<void()> onRead;
+    QDateTime now() const override {
+        if (onRead)
+            onRead();
+        return QDateTime(QDate(2026, 12, 15), QTime(10, 11, 12));
+    }
+};
+
+}  // namespace
+
+// When the clock tick, the engine tick and the control tick fall due in the same wake-up (every
+// 3 s), they run in that order: Timer1, then Timer2, then Timer3.
+void TestFrmCurfew::timersDueTogetherRunInTheirOrder() {
+    FakeClock clock;
+    FakeWaiter waiter{clock};
+    FakeWavePlayer wave;
+    FakeMessageBoxes boxes;
+    FakeFilePicker files;
+    ReadingWallClock wall;
+    ClipPlayer player{ClipPlayer::Variant::JuryCurfew, wave, clock, waiter, boxes};
+    TestableFrmCurfew window(player, boxes, files, wall, kAppDir,
+                             folder() + QStringLiteral("/Curfew.mdb"), testIcon());
+    window.setQuitHandler([] {});
+    window.startUp();
+    window.showAtStart();
+
+    // Each tick noted with its moment; ticks less than 25 ms apart came in one wake-up (the
+    // wake-ups of the three intervals lie at least 500 ms apart).
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QList<QPair<int, qint64>> ticks;
+    wall.onRead = [&] { ticks.append({1, elapsed.elapsed()}); };
+    window.setEngineTick([&] { ticks.append({2, elapsed.elapsed()}); });
+    window.setRealTimeTick([&] { ticks.append({3, elapsed.elapsed()}); });
+    int together = 0;
+    QList<int> outOfOrder;  // the first wake-up whose ticks ran out of order
+    const auto look = [&] {
+        together = 0;
+        for (qsizetype i = 0; i < ticks.size();) {
+            QList<int> wake{ticks[i].first};
+            qsizetype j = i + 1;
+            for (; j < ticks.size() && ticks[j].second - ticks[j - 1].second < 25; ++j)
+                wake << ticks[j].first;
+            if (wake.size() == 3)
+                ++together;
+            if (outOfOrder.isEmpty() && !std::is_sorted(wake.begin(), wake.end()))
+                outOfOrder = wake;
+            i = j;
+        }
+        return together >= 2 || !outOfOrder.isEmpty();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(look(), "two wake-ups with all three timers due never came", 30000);
+    QString order;
+    for (int timer : outOfOrder)
+        order += QStringLiteral(" Timer%1").arg(timer);
+    QVERIFY2(outOfOrder.isEmpty(), qPrintable(QStringLiteral("one wake-up ran") + order));
 }
 
 QTEST_MAIN(TestFrmCurfew)

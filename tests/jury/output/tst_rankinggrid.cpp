@@ -56,6 +56,35 @@ private slots:
             QCOMPARE(grid.text(2, c), QString());
     }
 
+    // Many items with many repeating and distinct result numbers (more than the grid keeps
+    // texts of at once): every cell shows its own value, and row numbers stay right across
+    // renumberings of a shrinking and growing grid.
+    void manyRepeatingNumbers() {
+        QVector<ReviewItem> items;
+        for (int i = 0; i < 1000; ++i) {
+            ReviewItem item;
+            item.priorWeight = 0.4f;
+            item.priorScore = 60.0f + float(i % 211) * 0.25f;
+            item.averageScore = float(i % 97) / 7.0f - 5.0f;
+            item.finalScore = float(i) * 0.125f;
+            items.append(item);
+        }
+        RankingGrid grid;
+        grid.fill(items);
+        grid.renumber(1000);
+        for (int i = 0; i < 1000; ++i) {
+            const QStringList expected = RankingGrid::itemTexts(items[i]);
+            for (int c = 1; c <= 12; ++c)
+                QCOMPARE(grid.text(i + 1, c), expected[c - 1]);
+        }
+        QCOMPARE(grid.text(2, 4), QStringLiteral("60.25"));
+        QCOMPARE(grid.text(2, 5), QStringLiteral("0.4"));
+        grid.renumber(3);
+        grid.renumber(5);
+        QCOMPARE(column(grid, 0), QStringLiteral(" 1, 2, 3, 4, 5"));
+        QCOMPARE(grid.text(4, 4), QString());
+    }
+
     void renumberFollowsTheCount() {
         RankingGrid grid =
             gridOf({QStringLiteral("a")}, {QStringLiteral("x"), QStringLiteral("y")});
