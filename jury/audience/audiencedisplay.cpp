@@ -310,6 +310,8 @@ void AudienceDisplay::showItem() {
             pixelFont(mark, int(unit * 0.75 * scale));
             stack->addWidget(mark);
         }
+        // Names and scores line up across the row whether or not a cell carries a mark.
+        stack->addStretch(1);
         m_judgeGrid->addWidget(cell, i / columns, i % columns);
         cell->show();
     }
