@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringListModel>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -174,6 +175,9 @@ void Counting::buildControls() {
         list->setFont(listFont);
         list->setToolTip(tip);
         list->setMaxVisibleItems(20);
+        // A database may hold tens of thousands of items: one list of texts, not an item
+        // object per entry.
+        list->setModel(new QStringListModel(list));
         list->setGeometry(100, y, 286, 32);
         // Enter in the edit field must not pick the entry that happens to match the typed
         // text: an item is chosen only from the list itself.
@@ -494,8 +498,8 @@ void Counting::refillLists(int position) {
         names.append(title.name);
         publishers.append(title.publisher);
     }
-    m_item->addItems(names);
-    m_issue->addItems(publishers);
+    static_cast<QStringListModel *>(m_item->model())->setStringList(names);
+    static_cast<QStringListModel *>(m_issue->model())->setStringList(publishers);
     if (position == LastItem)
         position = m_itemCount - 1;
     selectPosition(position >= 0 && position < m_itemCount ? position : 0);
