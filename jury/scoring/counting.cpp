@@ -167,12 +167,14 @@ void Counting::buildControls() {
     auto makeList = [&](const char *name, const QString &tip, int y) {
         auto *list = new QComboBox(m_frame1);
         list->setObjectName(QLatin1String(name));
+        // The font first: the edit field made for an editable list lays out its text at once,
+        // in the list's font.
+        list->setFont(listFont);
         list->setEditable(true);
         // Typed texts are never added to the list by themselves, and nothing is completed for
         // the user: the list holds exactly the stored items.
         list->setInsertPolicy(QComboBox::NoInsert);
         list->setCompleter(nullptr);
-        list->setFont(listFont);
         list->setToolTip(tip);
         list->setMaxVisibleItems(20);
         // A database may hold tens of thousands of items: one list of texts, not an item
