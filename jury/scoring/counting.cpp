@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringListModel>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -166,14 +167,19 @@ void Counting::buildControls() {
     auto makeList = [&](const char *name, const QString &tip, int y) {
         auto *list = new QComboBox(m_frame1);
         list->setObjectName(QLatin1String(name));
+        // The font first: the edit field made for an editable list lays out its text at once,
+        // in the list's font.
+        list->setFont(listFont);
         list->setEditable(true);
         // Typed texts are never added to the list by themselves, and nothing is completed for
         // the user: the list holds exactly the stored items.
         list->setInsertPolicy(QComboBox::NoInsert);
         list->setCompleter(nullptr);
-        list->setFont(listFont);
         list->setToolTip(tip);
         list->setMaxVisibleItems(20);
+        // A database may hold tens of thousands of items: one list of texts, not an item
+        // object per entry.
+        list->setModel(new QStringListModel(list));
         list->setGeometry(100, y, 286, 32);
         // Enter in the edit field must not pick the entry that happens to match the typed
         // text: an item is chosen only from the list itself.
@@ -494,8 +500,8 @@ void Counting::refillLists(int position) {
         names.append(title.name);
         publishers.append(title.publisher);
     }
-    m_item->addItems(names);
-    m_issue->addItems(publishers);
+    static_cast<QStringListModel *>(m_item->model())->setStringList(names);
+    static_cast<QStringListModel *>(m_issue->model())->setStringList(publishers);
     if (position == LastItem)
         position = m_itemCount - 1;
     selectPosition(position >= 0 && position < m_itemCount ? position : 0);

@@ -46,8 +46,9 @@ QStringList suiteFontFamilies(const QString &face) {
     QStringList families;
     if (!mapped.isEmpty())
         families << mapped;
-    // The original face stays in the list for systems that have it.
-    if (!face.isEmpty() && face != mapped)
+    // The original face stays in the list for systems that have it. A second family makes every
+    // font of it look up its fallback fonts at once, so a face the system lacks is left out.
+    if (!face.isEmpty() && face != mapped && (mapped.isEmpty() || QFontDatabase::hasFamily(face)))
         families << face;
     // Any other face still needs a face with the Chinese characters behind it.
     if (mapped.isEmpty())

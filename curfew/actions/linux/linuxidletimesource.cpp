@@ -11,6 +11,7 @@
 // The X11 headers come last: their macros clash with Qt's names.
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
+#include <X11/extensions/sync.h>
 
 namespace {
 
@@ -43,10 +44,7 @@ Display *idleDisplay() {
     return own ? own : shared;
 }
 
-bool x11IdleMs(qint64 *ms) {
-    Display *display = idleDisplay();
-    if (!display)
-        return false;
+bool screenSaverIdleMs(Display *display, qint64 *ms) {
     int eventBase = 0, errorBase = 0;
     if (!XScreenSaverQueryExtension(display, &eventBase, &errorBase))
         return false;
@@ -61,6 +59,104 @@ bool x11IdleMs(qint64 *ms) {
 }
 
 }  // namespace
+
+// Asking the X server for the idle time every second costs a round trip, and the asking thread
+// sleeps until the answer comes, all day long while the desktop is left alone. The server's
+// IDLETIME counter can instead raise an alarm when input comes: once the desktop has been left
+// alone for a while, the idle time is counted here from the last answer until that alarm is
+// read, which needs no answer from the server. While the user works, the counter is asked.
+class X11IdleTime {
+public:
+    explicit X11IdleTime(Display *display) : m_display(display) {
+        int errorBase = 0, major = 0, minor = 0;
+        if (display != x11Display() && XSyncQueryExtension(display, &m_syncEventBase, &errorBase) &&
+            XSyncInitialize(display, &major, &minor)) {
+            int count = 0;
+            XSyncSystemCounter *counters = XSyncListSystemCounters(display, &count);
+            for (int i = 0; i < count; ++i) {
+                if (qstrcmp(counters[i].name, "IDLETIME") == 0)
+                    m_counter = counters[i].counter;
+            }
+            if (counters)
+                XSyncFreeSystemCounterList(counters);
+        }
+        m_clock.start();
+    }
+
+    ~X11IdleTime() {
+        if (m_alarm != None)
+            XSyncDestroyAlarm(m_display, m_alarm);
+        XFlush(m_display);
+    }
+
+    bool idleMs(qint64 *ms) {
+        if (m_counter == None)
+            return screenSaverIdleMs(m_display, ms);
+        if (m_leftAlone && !inputCame()) {
+            *ms = m_clock.elapsed() - m_lastInputMs;
+            return true;
+        }
+        m_leftAlone = false;
+        XSyncValue value;
+        if (!XSyncQueryCounter(m_display, m_counter, &value))
+            return false;
+        const qint64 now = m_clock.elapsed();
+        *ms = counterMs(value);
+        if (*ms >= kLeftAloneMs) {
+            m_lastInputMs = now - *ms;
+            m_leftAlone = armInputAlarm();
+        }
+        return true;
+    }
+
+private:
+    static constexpr qint64 kLeftAloneMs = 1000;
+
+    static qint64 counterMs(const XSyncValue &value) {
+        return (qint64(XSyncValueHigh32(value)) << 32) | qint64(quint32(XSyncValueLow32(value)));
+    }
+
+    // The alarm goes off as soon as the idle time falls below the time left alone: at the next
+    // input, or at once when input came before it was set.
+    bool armInputAlarm() {
+        XSyncAlarmAttributes attributes{};
+        attributes.trigger.counter = m_counter;
+        attributes.trigger.value_type = XSyncAbsolute;
+        XSyncIntToValue(&attributes.trigger.wait_value, int(kLeftAloneMs) - 1);
+        attributes.trigger.test_type = XSyncNegativeComparison;
+        XSyncIntToValue(&attributes.delta, 0);
+        attributes.events = True;
+        const unsigned long flags = XSyncCACounter | XSyncCAValueType | XSyncCAValue |
+                                    XSyncCATestType | XSyncCADelta | XSyncCAEvents;
+        if (m_alarm == None)
+            m_alarm = XSyncCreateAlarm(m_display, flags, &attributes);
+        else
+            XSyncChangeAlarm(m_display, m_alarm, flags, &attributes);
+        XFlush(m_display);
+        return m_alarm != None;
+    }
+
+    // Reads what the server has sent without waiting for anything.
+    bool inputCame() {
+        bool came = false;
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == m_syncEventBase + XSyncAlarmNotify &&
+                reinterpret_cast<XSyncAlarmNotifyEvent *>(&event)->alarm == m_alarm)
+                came = true;
+        }
+        return came;
+    }
+
+    Display *m_display;
+    int m_syncEventBase = 0;
+    XSyncCounter m_counter = None;
+    XSyncAlarm m_alarm = None;
+    QElapsedTimer m_clock;
+    qint64 m_lastInputMs = 0;
+    bool m_leftAlone = false;
+};
 
 LinuxIdleTimeSource::LinuxIdleTimeSource() : LinuxIdleTimeSource(QDBusConnection::sessionBus()) {}
 
@@ -97,8 +193,15 @@ bool LinuxIdleTimeSource::query(Kind kind, qint64 *ms) {
             // A broken connection is made afresh at the next look.
             m_wayland.reset();
             return false;
-        case Kind::X11:
-            return x11IdleMs(ms);
+        case Kind::X11: {
+            if (!m_x11) {
+                Display *display = idleDisplay();
+                if (!display)
+                    return false;
+                m_x11 = std::make_unique<X11IdleTime>(display);
+            }
+            return m_x11->idleMs(ms);
+        }
         case Kind::Mutter: {
             const QDBusMessage reply = dbuscall::call(
                 m_session, QStringLiteral("org.gnome.Mutter.IdleMonitor"),

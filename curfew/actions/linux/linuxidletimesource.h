@@ -7,6 +7,7 @@
 #include "curfew/actions/idletimesource.h"
 
 class WaylandIdleNotify;
+class X11IdleTime;
 
 // The keyboard and mouse idle time of the desktop, from the fittest source that answers: the
 // Wayland compositor's idle notifications, GNOME's idle monitor, the X server's screen saver
@@ -33,6 +34,7 @@ private:
     QDBusConnection m_session;
     QByteArray m_waylandDisplay;
     std::unique_ptr<WaylandIdleNotify> m_wayland;
+    std::unique_ptr<X11IdleTime> m_x11;
     Kind m_kind = Kind::Unknown;
     QElapsedTimer m_sinceProbe;
 };

@@ -1,4 +1,5 @@
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QPushButton>
 #include <QtTest>
 
@@ -34,6 +35,10 @@ void TestProgramSetup::faceNames_data() {
                           << "Noto Sans CJK SC";
     QTest::newRow("Arial") << "Arial"
                            << "Arial";
+    QTest::newRow("SimSun") << "SimSun"
+                            << "Noto Serif CJK SC";
+    QTest::newRow("SimHei") << "SimHei"
+                            << "Noto Sans CJK SC";
 }
 
 void TestProgramSetup::faceNames() {
@@ -41,7 +46,12 @@ void TestProgramSetup::faceNames() {
     QFETCH(QString, first);
     const QStringList families = suiteFontFamilies(face);
     QCOMPARE(families.value(0), first);
-    QVERIFY(families.contains(face));
+    // The original face is kept where the system has it; a face it lacks would only make every
+    // font look up its fallback fonts ahead of need, for nothing to show.
+    const bool installed = QFontDatabase::hasFamily(face);
+    QCOMPARE(families.contains(face), face == first || installed);
+    if (face != first && !installed)
+        QCOMPARE(families, QStringList{first});
     QVERIFY(families.contains("Noto Serif CJK SC") || families.contains("Noto Sans CJK SC"));
     const QFont font = suiteFont(face, 12, true);
     QCOMPARE(font.families(), families);
