@@ -8,7 +8,7 @@ suite_packages() {
     local pkgs=(cmake ninja-build g++ pkg-config
         qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-translations-l10n
         libqt6sql6-sqlite libsqlite3-dev sqlite3
-        libxlsxwriter-dev libzip-dev libxss-dev libxcb1-dev libpulse-dev
+        libxlsxwriter-dev libzip-dev libxss-dev libxext-dev libxcb1-dev libpulse-dev
         qt6-httpserver-dev qt6-websockets-dev libqrencode-dev
         libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland
         fonts-noto-cjk xdg-utils dpkg-dev file)
