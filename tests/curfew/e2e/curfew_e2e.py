@@ -127,9 +127,26 @@ def leave(app, proc):
                               text=True).stdout.strip()
         return owner.strip().endswith("= %d" % proc.pid) and name != TITLE
 
-    with ui.ShownPopupMenus() as menus:
+    closes = []
+
+    def close():
         subprocess.run(["wmctrl", "-c", TITLE], check=False)
-        wait_for(menu_up, "the icon's menu in place of the closed window")
+        closes.append(time.monotonic())
+
+    def menu_up_after_close():
+        if menu_up():
+            return True
+        # A close box clicked while the program is held is not taken, and the menu may be gone
+        # again as the window minimises: the user clicks the close box once more.
+        if time.monotonic() - closes[-1] >= ui.limit(15):
+            print("note: no menu %.0f s after closing the window; closing it again"
+                  % (time.monotonic() - closes[-1]), flush=True)
+            close()
+        return False
+
+    with ui.ShownPopupMenus() as menus:
+        close()
+        wait_for(menu_up_after_close, "the icon's menu in place of the closed window")
         item = wait_for(lambda: menus.item("退出系统"), "the icon's menu item 退出系统 shown")
     wait_for(lambda: pointer_on_menu(item), "the icon's menu on the screen under the pointer")
     click(item)
