@@ -133,6 +133,8 @@ work_from_package() {  # work_from_package <description> <program> <script> [VAR
     if env "$@" E2E_ROOT="$root" bash "$e2e_runner" /opt/guiheng "$program" \
         "$source_dir/$script" >"$work/e2e.log" 2>&1; then
         echo "ok   $what (installed)"
+        # What a script noted on its way (a step it had to take twice on a busy machine).
+        grep '^note:' "$work/e2e.log" | sed 's/^/    /'
     else
         echo "FAIL $what (installed)"
         sed 's/^/    /' "$work/e2e.log"
