@@ -7,6 +7,7 @@ import subprocess
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 FAILURES = []
 
@@ -138,3 +139,56 @@ def combo_text(app, caption):
         if child is not None and child.getRole() == pyatspi.ROLE_TEXT:
             return child
     raise AssertionError("no edit field in the list labelled " + caption)
+
+
+def _deliver_events():
+    """Hands the accessibility events that have arrived to their listeners (they are delivered
+    only while the main loop runs, and the scripts run none)."""
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
+class ShownPopupMenus:
+    """The pop-up menus the program shows while the watch is on. Qt leaves pop-ups out of the
+    application's tree; only the event that one was shown leads to it, so the watch is set up
+    before the action that opens the menu:
+        with ShownPopupMenus() as menus:
+            ...
+            item = wait_for(lambda: menus.item("退出系统"), "the menu's item 退出系统")"""
+
+    EVENT = "object:state-changed:showing"
+
+    def __init__(self):
+        self.menus = []
+
+    def _shown(self, event):
+        try:
+            if (event.detail1 and event.source is not None
+                    and event.source.getRole() == pyatspi.ROLE_POPUP_MENU):
+                self.menus.append(event.source)
+        except Exception:  # the menu went away again
+            pass
+
+    def __enter__(self):
+        pyatspi.Registry.registerEventListener(self._shown, self.EVENT)
+        return self
+
+    def __exit__(self, *exc):
+        pyatspi.Registry.deregisterEventListener(self._shown, self.EVENT)
+        return False
+
+    def item(self, name):
+        """The item of that name in the last menu shown, once it is showing and has its place on
+        the screen; None before."""
+        _deliver_events()
+        for menu in reversed(self.menus):
+            for child in menu:
+                if child is None or child.name != name:
+                    continue
+                if not child.getState().contains(pyatspi.STATE_SHOWING):
+                    continue
+                e = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                if e.width > 0 and e.height > 0:
+                    return child
+        return None

@@ -207,23 +207,16 @@ work_from_package() {  # work_from_package <description> <program> <script> [VAR
     if env "$@" bash "$e2e_runner" "$root/opt/guiheng" "$program" "$source_dir/$script" \
         >"$work/e2e.log" 2>&1; then
         echo "ok   $what"
+        # What a script noted on its way (a step it had to take twice on a busy machine).
+        grep '^note:' "$work/e2e.log" | sed 's/^/    /'
     else
         echo "FAIL $what"
         sed 's/^/    /' "$work/e2e.log"
         failures=$((failures + 1))
     fi
 }
-work_from_package "Jury creates a review database, takes scores and ranks" Jury \
-    tests/jury/e2e/jury_e2e.py
-for workbook in 评审项目.xls 评审项目.xlsx 评审项目.ods 评审项目.csv; do
-    work_from_package "Jury converts $workbook into a review database" Jury \
-        tests/jury/e2e/jury_conversion_e2e.py \
-        E2E_WORKBOOK="$source_dir/tests/data/conversion/$workbook"
-done
-work_from_package "Curfew stores its settings and starts again with them" Curfew \
-    tests/curfew/e2e/curfew_e2e.py E2E_WINDOW_MANAGER=openbox E2E_HELPERS="$build/bin/titledwindows"
-work_from_package "Timing counts, pauses, resumes and stops a meeting" Timing \
-    tests/timing/e2e_timing.py
+source "$(dirname "$0")/main_work.sh"
+main_work "$build"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -99,10 +99,10 @@ def window_out_of_sight():
 
 def leave(app, proc):
     """The close box hides the window; with no notification area it offers the icon's menu at
-    the pointer, whose last item "退出系统" ends the program (chosen from the keyboard: the
-    pop-up menu is not on the accessibility bus)."""
-    subprocess.run(["wmctrl", "-c", TITLE], check=False)
-
+    the pointer, whose last item "退出系统" ends the program. The item is clicked once the menu
+    has announced it on the accessibility bus and the X server has the menu's window under the
+    pointer: on a busy machine the menu may take seconds to come up after the close, and a click
+    sent before its window is mapped falls on whatever lies beneath."""
     def menu_up():
         # The window gone from view and another of the program's (the menu) shown in its place.
         shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)],
@@ -110,10 +110,51 @@ def leave(app, proc):
         names = [subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
                                 text=True).stdout.strip() for w in shown]
         return shown and TITLE not in names
-    wait_for(menu_up, "the icon's menu in place of the closed window")
-    time.sleep(1.0)  # the menu takes keys once it has grabbed the keyboard
-    subprocess.run(["xdotool", "key", "Up", "Return"], check=True)
-    proc.wait(timeout=ui.limit())
+
+    def pointer_on_menu(item):
+        # The window under the pointer, moved onto the item, is the menu's own: the menu is on
+        # the screen there, not only announced on the accessibility bus.
+        x, y = ui.centre(item)
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+        where = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True,
+                               text=True).stdout
+        window = re.search(r"^WINDOW=(\d+)$", where, re.M)
+        if not window:
+            return False
+        owner = subprocess.run(["xprop", "-id", window.group(1), "_NET_WM_PID"],
+                               capture_output=True, text=True).stdout
+        name = subprocess.run(["xdotool", "getwindowname", window.group(1)], capture_output=True,
+                              text=True).stdout.strip()
+        return owner.strip().endswith("= %d" % proc.pid) and name != TITLE
+
+    closes = []
+
+    def close():
+        subprocess.run(["wmctrl", "-c", TITLE], check=False)
+        closes.append(time.monotonic())
+
+    def menu_up_after_close():
+        if menu_up():
+            return True
+        # A close box clicked while the program is held is not taken, and the menu may be gone
+        # again as the window minimises: the user clicks the close box once more.
+        if time.monotonic() - closes[-1] >= ui.limit(15):
+            print("note: no menu %.0f s after closing the window; closing it again"
+                  % (time.monotonic() - closes[-1]), flush=True)
+            close()
+        return False
+
+    with ui.ShownPopupMenus() as menus:
+        close()
+        wait_for(menu_up_after_close, "the icon's menu in place of the closed window")
+        item = wait_for(lambda: menus.item("退出系统"), "the icon's menu item 退出系统 shown")
+    wait_for(lambda: pointer_on_menu(item), "the icon's menu on the screen under the pointer")
+    click(item)
+    try:
+        proc.wait(timeout=ui.limit())
+    except subprocess.TimeoutExpired:
+        raise AssertionError("the program still runs %.0f s after 退出系统 was clicked"
+                             % ui.limit())
     check(proc.returncode == 0, "退出系统 ends the program")
 
 

@@ -85,7 +85,8 @@ def run(proc):
         type_into(find(app, "%d号评委" % judge, pyatspi.ROLE_TEXT), score)
     type_into(find(app, "加上前次初审分", pyatspi.ROLE_TEXT), "88")
     type_into(find(app, "加上项目附加分", pyatspi.ROLE_TEXT), "-1")
-    time.sleep(0.3)
+    # Typed keys are taken in order: once the last box shows its text, every box has its own.
+    wait_for(lambda: window_text(app, "加上项目附加分") == "-1", "the additional score typed")
     check(window_text(app, "4号评委") == "95", "judge 4 reads 95")
 
     # A screen reader setting a box's whole text keeps to the six characters typing allows.
