@@ -283,13 +283,7 @@ def curfew(baseline):
     note("Curfew.idle-source", source)
     expected = IDLE.get(ENV, ())
     check(source in (expected or ("none",)), "Curfew.idle-source-is-the-desktop's")
-    def line6():
-        for node in descendants(app, lambda n: n.getRole() == pyatspi.ROLE_TEXT):
-            text = text_of(node)
-            if "分钟内无动作" in text or "无法检测键盘" in text:
-                return text
-        return None
-    counts = "分钟内无动作" in wait_for(line6, "task 6's line")
+    counts = "分钟内无动作" in wait_for(lambda: task6_line(app), "task 6's line")
     check(counts == bool(expected), "Curfew.task6-counts")
 
     # The real-time control tab.
@@ -306,6 +300,15 @@ def curfew(baseline):
         tray_restores("Curfew", proc, app)
     check(proc.poll() is None, "Curfew.still-running")
     stop(proc)
+
+
+def task6_line(app):
+    """Task 6's status line as the program shows it: counting idle time, or saying it cannot."""
+    for node in descendants(app, lambda n: n.getRole() == pyatspi.ROLE_TEXT):
+        text = text_of(node)
+        if "分钟内无动作" in text or "无法检测键盘" in text:
+            return text
+    return None
 
 
 def idle_lock_task():
@@ -328,11 +331,60 @@ def idle_lock_task():
 
 
 def bus_monitor(bus_args, rule, name):
+    """dbus-monitor writing to OUT/name, returned once it watches: on becoming a monitor with its
+    match rule the bus takes its name away, and the NameLost it is sent is its first output."""
     path = os.path.join(OUT, name)
     proc = subprocess.Popen(["dbus-monitor", *bus_args, rule], stdout=open(path, "w"),
                             stderr=subprocess.DEVNULL)
     PROCS.append(proc)
+
+    def watching():
+        if proc.poll() is not None:
+            raise AssertionError("dbus-monitor ended with %s" % proc.returncode)
+        with open(path) as f:
+            return "member=NameLost" in f.read()
+    wait_for(watching, "dbus-monitor watching for %s (%s)" % (rule, name), 60)
     return path
+
+
+def tail(path, lines=15):
+    try:
+        with open(path) as f:
+            return "".join(f.readlines()[-lines:])
+    except OSError as e:
+        return "(%s)" % e
+
+
+def idle_readings(source, count=3):
+    """The desktop's idle time read from outside the program, where the source answers on the
+    session bus: what the program should be seeing."""
+    if source != "org.gnome.Mutter.IdleMonitor":
+        return "not readable from outside the program for %s" % source
+    readings = []
+    for _ in range(count):
+        done = session_call("--dest", "org.gnome.Mutter.IdleMonitor", "--object-path",
+                            "/org/gnome/Mutter/IdleMonitor/Core", "--method",
+                            "org.gnome.Mutter.IdleMonitor.GetIdletime")
+        readings.append("%.1f s: %s" % (time.monotonic(), (done.stdout or done.stderr).strip()))
+        time.sleep(1)
+    return "; ".join(readings)
+
+
+def explain_no_lock(app, monitors, waited):
+    """Why no lock came: the program's view, the source's readings, what the buses carried."""
+    try:
+        line = task6_line(app)
+    except Exception as e:  # the program may be gone
+        line = "(unreadable: %r)" % e
+    print("--- no lock within %.0f s of the idle count starting ---" % waited)
+    print("task 6 line: %s" % line)
+    log = os.path.join(OUT, "Curfew.log")
+    found = re.findall(r'idle time from "([^"]+)"', tail(log, 1000))
+    source = found[-1] if found else None
+    print("idle source: %s; readings: %s" % (source, idle_readings(source)))
+    for path in monitors:
+        print("--- %s (tail) ---\n%s" % (os.path.basename(path), tail(path)))
+    sys.stdout.flush()
 
 
 def lock_calls(paths):
@@ -355,7 +407,6 @@ def curfew_idle_lock(baseline):
     monitors = [bus_monitor(["--session"], "type='method_call',member='Lock'", "session-lock.txt"),
                 bus_monitor(["--address", os.environ["DBUS_SYSTEM_BUS_ADDRESS"]],
                             "type='method_call',member='LockSession'", "system-lock.txt")]
-    time.sleep(0.5)  # dbus-monitor needs a moment to install its match rule
     proc = start("Curfew")
     app = wait_for(lambda: find_app("Curfew", proc), "Curfew on the accessibility bus")
     if TRAY:
@@ -363,11 +414,15 @@ def curfew_idle_lock(baseline):
         item = wait_for(lambda: tray_item(proc.pid), "Curfew's icon", 30)
         session_call("--dest", item[0], "--object-path", item[1], "--method",
                      "org.kde.StatusNotifierItem.Activate", "0", "0")
+    # The idle minute runs from the program's first reading of the idle time: its line says so.
+    wait_for(lambda: "分钟内无动作" in (task6_line(app) or ""), "task 6 counting idle time")
+    counting = time.monotonic()
     calls = []
     try:
         calls = wait_for(lambda: lock_calls(monitors), "the lock after one idle minute", 180)
+        note("Curfew.lock-after-s", "%.0f" % (time.monotonic() - counting))
     except AssertionError:
-        pass
+        explain_no_lock(app, monitors, time.monotonic() - counting)
     note("Curfew.lock-service", calls[0] if calls else "none")
     check(bool(calls), "Curfew.lock-reaches-a-lock-service")
     # The blink came before the lock. Where a real locker took the lock (KWin's) it covers the

@@ -13,7 +13,9 @@ if ! command -v "${needs[$env_name]}" >/dev/null; then
     exit 77
 fi
 work="$(mktemp -d /tmp/desktop-test-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+# Kept when a check fails (logs, screenshots, bus records, the programs' stores), removed otherwise.
+status=1
+trap '[ "$status" -eq 0 ] && rm -rf "$work"' EXIT
 chmod 755 "$work"
 mkdir "$work/bin"
 for f in "$bin_dir"/*; do
@@ -42,5 +44,6 @@ if [ "$status" -ne 0 ]; then
     for p in Jury Curfew Timing; do
         [ -f "$out/$p.log" ] && { echo "--- $p ---"; tail -20 "$out/$p.log"; }
     done
+    echo "kept for a look: $work (logs and screenshots in $out)"
 fi
 exit "$status"

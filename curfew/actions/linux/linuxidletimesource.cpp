@@ -18,6 +18,9 @@ namespace {
 Q_LOGGING_CATEGORY(lcIdle, "guiheng.curfew.idle", QtInfoMsg)
 
 constexpr qint64 kProbeAgainMs = 60000;
+// How far apart two readings of the same last input may be before they count as two inputs: the
+// sources count in whole milliseconds.
+constexpr qint64 kReadingSlackMs = 5;
 
 Display *x11Display() {
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
@@ -228,13 +231,52 @@ bool LinuxIdleTimeSource::query(Kind kind, qint64 *ms) {
     }
 }
 
+// A source in another process (the compositor, the X server, the screen saver) answers at some
+// moment between the question and the answer; on a busy machine that answer may come hundreds of
+// milliseconds late, and late by a different amount each time. The idle time taken as at the
+// moment of the question would then put the last input at a different moment in every reading,
+// as though someone had touched the keyboard. So the moment of the last input is kept while the
+// readings agree with it, and the idle time is reported as at the moment of the question.
+qint64 LinuxIdleTimeSource::steadied(qint64 askedAtMs, qint64 answeredAtMs, qint64 idleMs) {
+    const qint64 earliest = askedAtMs - idleMs;
+    const qint64 latest = answeredAtMs - idleMs;
+    if (m_inputKnown && earliest <= m_inputLatestMs + kReadingSlackMs &&
+        latest >= m_inputEarliestMs - kReadingSlackMs) {
+        m_inputEarliestMs = qMax(m_inputEarliestMs, earliest);
+        m_inputLatestMs = qMin(m_inputLatestMs, latest);
+        if (m_inputEarliestMs > m_inputLatestMs)
+            m_inputEarliestMs = m_inputLatestMs = qBound(earliest, m_inputReportedMs, latest);
+        return qMax<qint64>(0, askedAtMs - m_inputReportedMs);
+    }
+    m_inputKnown = true;
+    m_inputEarliestMs = m_inputReportedMs = earliest;
+    m_inputLatestMs = latest;
+    return idleMs;
+}
+
+bool LinuxIdleTimeSource::timedQuery(Kind kind, qint64 *ms) {
+    if (kind == Kind::WaylandNotify)  // counted here, from the compositor's events
+        return query(kind, ms);
+    if (!m_clock.isValid())
+        m_clock.start();
+    const qint64 asked = m_clock.elapsed();
+    qint64 reading = 0;
+    if (!query(kind, &reading)) {
+        m_inputKnown = false;
+        return false;
+    }
+    *ms = steadied(asked, m_clock.elapsed(), reading);
+    return true;
+}
+
 bool LinuxIdleTimeSource::idleMs(qint64 *ms) {
     if (m_kind != Kind::Unknown && m_kind != Kind::Unavailable)
-        return query(m_kind, ms);
+        return timedQuery(m_kind, ms);
     if (m_kind == Kind::Unavailable && m_sinceProbe.isValid() &&
         m_sinceProbe.elapsed() < kProbeAgainMs)
         return false;
     m_sinceProbe.start();
+    m_inputKnown = false;
     // In a Wayland session an X connection goes to Xwayland, which sees only the input given to
     // X programs: its idle time would grow while the user types into native windows.
     const bool wayland = !m_waylandDisplay.isEmpty() ||
@@ -249,7 +291,7 @@ bool LinuxIdleTimeSource::idleMs(qint64 *ms) {
             (kind == Kind::ScreenSaver &&
              !dbuscall::hasOwner(m_session, QStringLiteral("org.freedesktop.ScreenSaver"))))
             continue;
-        if (query(kind, ms)) {
+        if (timedQuery(kind, ms)) {
             m_kind = kind;
             qCInfo(lcIdle) << "idle time from"
                            << (kind == Kind::WaylandNotify

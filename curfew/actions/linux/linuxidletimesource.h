@@ -30,6 +30,8 @@ public:
 
 private:
     bool query(Kind kind, qint64 *ms);
+    bool timedQuery(Kind kind, qint64 *ms);
+    qint64 steadied(qint64 askedAtMs, qint64 answeredAtMs, qint64 idleMs);
 
     QDBusConnection m_session;
     QByteArray m_waylandDisplay;
@@ -37,4 +39,10 @@ private:
     std::unique_ptr<X11IdleTime> m_x11;
     Kind m_kind = Kind::Unknown;
     QElapsedTimer m_sinceProbe;
+    // The moment of the last input, on this program's monotonic clock: where a reading leaves it
+    // (a source answers at some moment between the question and the answer), and the moment
+    // reported while the readings agree with it.
+    QElapsedTimer m_clock;
+    qint64 m_inputEarliestMs = 0, m_inputLatestMs = 0, m_inputReportedMs = 0;
+    bool m_inputKnown = false;
 };

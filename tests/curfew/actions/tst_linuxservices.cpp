@@ -80,6 +80,7 @@ private slots:
     void realTimeNetworkSwitch();
     void idleTimeFromTheSessionBus_data();
     void idleTimeFromTheSessionBus();
+    void lastInputHoldsWhileAnswersComeLate();
 
 private:
     void start(const Double &d);
@@ -466,6 +467,50 @@ void TestLinuxServices::idleTimeFromTheSessionBus() {
         QCOMPARE(ms, qint64(4321));
     if (desktop == "kde")
         QCOMPARE(ms, qint64(1234));
+}
+
+// A compositor on a busy machine answers late, by a different amount each time. The moment of the
+// last input that the idle time gives (clock at the question minus idle time) must not move with
+// the lateness, or an idle minute never completes; real input must still be seen.
+void TestLinuxServices::lastInputHoldsWhileAnswersComeLate() {
+    start(kMutterDouble);
+    // Every other answer is 400 ms late; the idle time is counted when the answer is given.
+    addMethod(kMutterDouble, kMutterDouble.interface, "GetIdletime", "", "t",
+              "'import time\\n"
+              "self.last = getattr(self, \"last\", time.monotonic() * 1000 - 5000)\\n"
+              "self.asked = getattr(self, \"asked\", 0) + 1\\n"
+              "time.sleep(0.4 if self.asked % 2 == 0 else 0)\\n"
+              "ret = int(time.monotonic() * 1000 - self.last)'");
+    addMethod(kMutterDouble, kMutterDouble.interface, "Touch", "", "",
+              "'import time\\nself.last = time.monotonic() * 1000'");
+    LinuxIdleTimeSource idle;
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> moments;
+    for (int i = 0; i < 6; ++i) {
+        const qint64 now = clock.elapsed();
+        qint64 ms = -1;
+        QVERIFY(idle.idleMs(&ms));
+        moments.append(now - ms);
+    }
+    QCOMPARE(int(idle.kind()), int(LinuxIdleTimeSource::Kind::Mutter));
+    const auto [low, high] = std::minmax_element(moments.cbegin(), moments.cend());
+    QString seen;
+    for (qint64 m : moments)
+        seen += QString::number(m - moments.first()) + QLatin1Char(' ');
+    QVERIFY2(*high - *low <= 20,
+             qPrintable(QStringLiteral("last input moved between readings (ms): ") + seen));
+
+    // Input: the idle time starts again from nothing.
+    const QDBusMessage touched = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(kMutterDouble.service, kMutterDouble.path,
+                                       kMutterDouble.interface, QStringLiteral("Touch")));
+    QCOMPARE(touched.type(), QDBusMessage::ReplyMessage);
+    const qint64 now = clock.elapsed();
+    qint64 ms = -1;
+    QVERIFY(idle.idleMs(&ms));
+    QVERIFY2(ms < 1000 && now - ms > *high + 1000,
+             qPrintable(QStringLiteral("idle %1 ms after input").arg(ms)));
 }
 
 QTEST_GUILESS_MAIN(TestLinuxServices)
