@@ -8,9 +8,9 @@
 
 #include "jury/phones/judgephones.h"
 #include "jury/phones/phonescoring.h"
-#include "shared/lan/qrimage.h"
 #include "jury/scoring/countingharness.h"
 #include "phoneclient.h"
+#include "shared/lan/qrimage.h"
 
 namespace {
 
