@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/benchsupport.h"
 #include "mock/fakeclock.h"
 #include "mock/fakemessageboxes.h"
 #include "mock/fakewaveplayer.h"
@@ -40,22 +41,7 @@ constexpr int kTimeoutMs = 60000;
 QElapsedTimer g_clock;
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs = kTimeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake;
-    wake.start(100);
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-double percentile(std::vector<double> ms, double q) {
-    std::sort(ms.begin(), ms.end());
-    const auto rank = static_cast<size_t>(std::ceil(q * double(ms.size())));
-    return ms[std::min(ms.size() - 1, rank == 0 ? 0 : rank - 1)];
+    return waitForEvents(done, timeoutMs);
 }
 
 // The lectern pages: each records when each stage message arrived.
@@ -207,14 +193,15 @@ int main(int argc, char *argv[]) {
         const std::vector<double> b = roundOf(reference, ticks, referenceTick);
         allOurs.insert(allOurs.end(), a.begin(), a.end());
         allReference.insert(allReference.end(), b.begin(), b.end());
-        ratios.push_back(percentile(a, 0.99) / std::max(1e-3, percentile(b, 0.99)));
+        ratios.push_back(percentiles(a).p99 / std::max(1e-3, percentiles(b).p99));
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("stage tick to %d lectern pages, %d rounds of %d ticks\n", viewers, rounds, ticks);
-    std::printf("  ours:      p50 %.2f ms, p99 %.2f ms\n", percentile(allOurs, 0.5),
-                percentile(allOurs, 0.99));
+    const Percentiles oursFigures = percentiles(allOurs);
+    const Percentiles referenceFigures = percentiles(allReference);
+    std::printf("  ours:      p50 %.2f ms, p99 %.2f ms\n", oursFigures.p50, oursFigures.p99);
     std::printf("  reference: p50 %.2f ms, p99 %.2f ms (bare QWebSocketServer broadcast)\n",
-                percentile(allReference, 0.5), percentile(allReference, 0.99));
+                referenceFigures.p50, referenceFigures.p99);
     std::printf("  p99 ratio ours/reference: median %.2f (min %.2f, max %.2f)\n",
                 ratios[ratios.size() / 2], ratios.front(), ratios.back());
     ours.close();
