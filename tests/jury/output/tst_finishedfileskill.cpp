@@ -152,7 +152,21 @@ void TestFinishedFilesKill::killedWriters() {
         QProcess process;
         process.start(m_writer, arguments);
         QVERIFY2(process.waitForReadyRead(60000), "waited for the writer to get ready");
-        QThread::usleep(random.bounded(quint64(span) * 1200 + 1));
+        // Most kills fall at a random moment of a run as long as the uncut one; on a busy machine
+        // every run may take longer than that, so every tenth kill waits for a finished file and
+        // every tenth falls at once, and the kills always land on both sides of a finished file.
+        if (kill % 10 == 9) {
+            QByteArray output = process.readAllStandardOutput();
+            QElapsedTimer timer;
+            timer.start();
+            while (donePaths(output).isEmpty() && process.state() == QProcess::Running) {
+                process.waitForReadyRead(1000);
+                output += process.readAllStandardOutput();
+                QVERIFY2(timer.elapsed() < 300000, "waited for the writer to finish a file");
+            }
+        } else if (kill % 10 != 4) {
+            QThread::usleep(random.bounded(quint64(span) * 1200 + 1));
+        }
         process.kill();
         QVERIFY(process.waitForFinished());
         const QString where = QStringLiteral("kill %1 of %2").arg(kill).arg(mode);
