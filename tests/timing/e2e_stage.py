@@ -26,10 +26,9 @@ from selenium.webdriver.common.by import By
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-sys.path.insert(0, os.path.join(HERE, "..", "jury", "e2e"))
 import atspi_ui as ui  # noqa: E402
 # The headless browser as the suite's other phone test starts it, and the tidying of its helpers.
-from jury_phones_e2e import adopt_orphans, end_adopted, start_browser  # noqa: E402
+from browser import adopt_orphans, end_adopted, start_browser  # noqa: E402
 
 TIMING = sys.argv[1]
 SHOTS = os.environ.get("E2E_SCREENSHOTS")

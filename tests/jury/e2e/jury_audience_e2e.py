@@ -28,10 +28,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from jury_e2e import (FAILURES, ITEMS, check, click, combo_text, find, find_app,  # noqa: E402
                       descendants, new_database_with_items, set_text, text_of, wait_for,
                       window_text)
-from jury_phones_e2e import adopt_orphans, end_adopted  # noqa: E402
-from selenium import webdriver  # noqa: E402
-from selenium.webdriver.chrome.options import Options  # noqa: E402
-from selenium.webdriver.chrome.service import Service  # noqa: E402
+from browser import TELEVISION, adopt_orphans, end_adopted, start_browser  # noqa: E402
 
 JURY = sys.argv[1]
 THEME = "第五届青年歌手大奖赛"
@@ -47,22 +44,6 @@ def split_monitors():
                    check=True, timeout=30, capture_output=True)
     subprocess.run(["xrandr", "--setmonitor", "HALL", "1920/508x1080/286+1280+0", "none"],
                    check=True, timeout=30, capture_output=True)
-
-
-def start_browser(profile):
-    """A headless Chromium the size of a 720p television."""
-    options = Options()
-    options.binary_location = "/usr/bin/chromium"
-    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1280,720",
-                     "--user-data-dir=" + profile, "--disable-dev-shm-usage", "--no-first-run",
-                     "--no-default-browser-check", "--disable-background-networking",
-                     "--disable-component-update", "--disable-sync", "--no-proxy-server"):
-        options.add_argument(argument)
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver", log_path=os.devnull),
-                              options=options)
-    driver.set_page_load_timeout(60)
-    driver.set_script_timeout(60)
-    return driver
 
 
 def find_window(app, title):
@@ -162,7 +143,7 @@ def main():
         set_text(combo_text(app, "发 布 者："), HOSTILE_PUBLISHER)
         click(find(app, "插入项目", pyatspi.ROLE_PUSH_BUTTON))
         wait_for(lambda: window_text(app, "记录信息：").endswith("】3/3"), "the third item inserted")
-        driver = start_browser(os.path.join(temp, "profile"))
+        driver = start_browser(os.path.join(temp, "profile"), TELEVISION, phone=False)
         run(app, driver)
     finally:
         if driver is not None:

@@ -9,10 +9,8 @@ accessibility tree and real X input, the page through WebDriver.
 With E2E_SCREENSHOTS=<folder> the phone page, the board and the scoring window are photographed
 into that folder."""
 
-import ctypes
 import os
 import re
-import signal
 import shutil
 import subprocess
 import sys
@@ -22,14 +20,12 @@ import urllib.error
 import urllib.request
 
 import pyatspi
-from selenium import webdriver
-from selenium.webdriver.chrome.options import Options
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from jury_e2e import (FAILURES, ITEMS, check, click, combo_text, descendants, find,  # noqa: E402
                       find_app, new_database_with_items, text_of, wait_for, window_text)
+from browser import adopt_orphans, end_adopted, start_browser  # noqa: E402
 
 JURY = sys.argv[1]
 THEME = "第五届学术年会论文评审"
@@ -81,24 +77,6 @@ def open_board(app):
 
 
 # --- the phone ---
-
-def start_browser(profile):
-    options = Options()
-    options.binary_location = "/usr/bin/chromium"
-    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=390,844",
-                     "--user-data-dir=" + profile, "--disable-dev-shm-usage", "--no-first-run",
-                     "--no-default-browser-check", "--disable-background-networking",
-                     "--disable-component-update", "--disable-sync", "--no-proxy-server"):
-        options.add_argument(argument)
-    # A phone's screen: the page is laid out for 390 × 844 and drawn at twice the pixels.
-    options.add_experimental_option(
-        "mobileEmulation", {"deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 2.0}})
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver", log_path=os.devnull),
-                              options=options)
-    driver.set_page_load_timeout(60)
-    driver.set_script_timeout(60)
-    return driver
-
 
 def page_text(driver, element_id):
     return driver.find_element(By.ID, element_id).text
@@ -167,49 +145,6 @@ def shoot_window(title, path):
 
 
 # --- the browser's leftovers ---
-
-def adopt_orphans():
-    """Makes this process the parent of any descendant whose own parent ends (the browser's
-    helper processes outlive it for a moment), so they are waited for here."""
-    try:
-        ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
-    except (OSError, AttributeError):
-        pass
-
-
-def own_children():
-    children = []
-    for entry in os.listdir("/proc"):
-        try:
-            with open("/proc/%s/stat" % entry) as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except (OSError, IndexError):
-            continue
-        if int(fields[1]) == os.getpid():
-            children.append(int(entry))
-    return children
-
-
-def end_adopted(grace=5.0):
-    """Waits for the adopted processes to end, and ends those still running after `grace`
-    seconds."""
-    deadline = time.time() + grace
-    while True:
-        try:
-            pid, _ = os.waitpid(-1, os.WNOHANG)
-        except ChildProcessError:
-            return
-        if pid != 0:
-            continue
-        if time.time() > deadline:
-            for child in own_children():
-                try:
-                    os.kill(child, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-            deadline = float("inf")
-        time.sleep(0.1)
-
 
 def main():
     # Everything here is on this machine: no proxy stands between the browser, WebDriver or the
