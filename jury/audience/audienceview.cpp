@@ -81,13 +81,13 @@ QVector<AudienceRankRow> rankingBoard(const QVector<ReviewItem> &items) {
     }
     // The ranking view's own grid and sort, so the hall sees the order the operator sees.
     RankingGrid grid;
-    grid.fill(computed);
+    grid.fill(std::move(computed));
     const int finalColumn = grid.columnOf(QStringLiteral("最终分"));
     const int nameColumn = grid.columnOf(QStringLiteral("项目名称"));
     const int publisherColumn = grid.columnOf(QStringLiteral("发布者"));
     grid.sort(finalColumn, SortDirection::Descending);
     QVector<AudienceRankRow> rows;
-    rows.reserve(computed.size());
+    rows.reserve(grid.rowCount());
     for (int r = 1; r < grid.rowCount(); ++r) {
         AudienceRankRow row;
         row.name = grid.text(r, nameColumn);

@@ -1,7 +1,6 @@
 #include "rankinggrid.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -9,45 +8,6 @@
 #include "jury/scoring/numberrules.h"
 
 namespace {
-
-// The texts of the result numbers of one fill. Many items share their values (the weights, the
-// additional score, the initial score), and a text made once is shared by every cell that shows
-// it instead of being formatted and stored again: a small table keyed by the value's bits.
-class NumberTexts {
-public:
-    QString text(const std::optional<float> &value) {
-        if (!value)
-            return QString();
-        quint32 bits;
-        std::memcpy(&bits, &*value, sizeof bits);
-        Slot &slot = m_slots[(bits * 2654435761u) >> (32 - SlotBits)];
-        if (!slot.used || slot.bits != bits) {
-            slot.used = true;
-            slot.bits = bits;
-            slot.text = NumberRules::resultText(*value);
-        }
-        return slot.text;
-    }
-
-private:
-    static constexpr int SlotBits = 6;
-    struct Slot {
-        bool used = false;
-        quint32 bits = 0;
-        QString text;
-    };
-    std::array<Slot, 1 << SlotBits> m_slots;
-};
-
-// The item's cells in the order of fieldHeadings(), appended to row.
-void appendItemTexts(QStringList &row, const ReviewItem &item, NumberTexts &numbers) {
-    row << item.itemId.value_or(QString()) << item.name.value_or(QString())
-        << item.publisher.value_or(QString()) << numbers.text(item.priorScore)
-        << numbers.text(item.priorWeight) << numbers.text(item.finalWeight)
-        << numbers.text(item.additionalScore) << numbers.text(item.highestScore)
-        << numbers.text(item.lowestScore) << item.modeMarker.value_or(QString())
-        << numbers.text(item.averageScore) << numbers.text(item.finalScore);
-}
 
 // One key cell, read once before sorting so that the comparisons do not parse texts again.
 struct Key {
@@ -62,6 +22,97 @@ int compareKeys(const Key &a, const Key &b) {
     return a.text.compare(b.text);
 }
 
+Key keyOf(QString text) {
+    Key key;
+    key.text = std::move(text);
+    key.number = RankingGrid::readsAsNumber(key.text, &key.value);
+    return key;
+}
+
+// The keys of the result numbers of one sort. Many items share their values (the weights, the
+// additional score, the scores themselves within a contest), and a key made once is shared by
+// every cell that shows it instead of being formatted and parsed again: a table keyed by the
+// value's bits, with room for about twice as many values as there are rows.
+class NumberKeys {
+public:
+    explicit NumberKeys(int rows) {
+        while (m_bits < 16 && (1 << m_bits) < 2 * rows)
+            ++m_bits;
+        m_slots.resize(size_t(1) << m_bits);
+    }
+    const Key &key(const std::optional<float> &value) {
+        if (!value)
+            return m_empty;
+        quint32 bits;
+        std::memcpy(&bits, &*value, sizeof bits);
+        Slot &slot = m_slots[(bits * 2654435761u) >> (32 - m_bits)];
+        if (!slot.used || slot.bits != bits) {
+            slot.used = true;
+            slot.bits = bits;
+            slot.key = keyOf(NumberRules::resultText(*value));
+        }
+        return slot.key;
+    }
+
+private:
+    struct Slot {
+        bool used = false;
+        quint32 bits = 0;
+        Key key;
+    };
+    int m_bits = 6;
+    std::vector<Slot> m_slots;
+    Key m_empty;
+};
+
+constexpr int ItemSlots = 13;  // the number column and the twelve fields
+
+// The number field of slot, or nullptr for the number column and the text fields.
+const std::optional<float> *numberField(const ReviewItem &item, int slot) {
+    switch (slot) {
+        case 4:
+            return &item.priorScore;
+        case 5:
+            return &item.priorWeight;
+        case 6:
+            return &item.finalWeight;
+        case 7:
+            return &item.additionalScore;
+        case 8:
+            return &item.highestScore;
+        case 9:
+            return &item.lowestScore;
+        case 11:
+            return &item.averageScore;
+        case 12:
+            return &item.finalScore;
+        default:
+            return nullptr;
+    }
+}
+
+// The text of slot of the item, in the order of fieldHeadings() from slot 1.
+QString fieldText(const ReviewItem &item, int slot) {
+    if (const std::optional<float> *number = numberField(item, slot))
+        return *number ? NumberRules::resultText(**number) : QString();
+    switch (slot) {
+        case 1:
+            return item.itemId.value_or(QString());
+        case 2:
+            return item.name.value_or(QString());
+        case 3:
+            return item.publisher.value_or(QString());
+        case 10:
+            return item.modeMarker.value_or(QString());
+        default:
+            return QString();
+    }
+}
+
+QString numberText(int number) {
+    return QLatin1Char(' ') + QString::number(number);
+}
+
 }  // namespace
 
 QStringList RankingGrid::fieldHeadings() {
@@ -73,59 +124,71 @@ QStringList RankingGrid::fieldHeadings() {
 
 QStringList RankingGrid::itemTexts(const ReviewItem &item) {
     QStringList texts;
-    texts.reserve(12);
-    NumberTexts numbers;
-    appendItemTexts(texts, item, numbers);
+    texts.reserve(ItemSlots - 1);
+    for (int slot = 1; slot < ItemSlots; ++slot)
+        texts.append(fieldText(item, slot));
     return texts;
 }
 
-void RankingGrid::fill(const QVector<ReviewItem> &items) {
-    m_cells.clear();
-    m_cells.reserve(items.size() + 1);
-    m_cells.append(QStringList{QString()} + fieldHeadings());
-    NumberTexts numbers;
-    for (const ReviewItem &item : items) {
-        QStringList &row = m_cells.emplace_back();
-        row.reserve(13);
-        row << QString();
-        appendItemTexts(row, item, numbers);
-    }
+void RankingGrid::fill(QVector<ReviewItem> items) {
+    m_items = std::move(items);
+    m_texts.clear();
+    m_rows.assign(size_t(m_items.size()), Row());
+    for (int i = 0; i < m_items.size(); ++i)
+        m_rows[size_t(i)].source = i;
+    m_headings = QStringList{QString()} + fieldHeadings();
+    m_columns.resize(ItemSlots);
+    for (int c = 0; c < ItemSlots; ++c)
+        m_columns[c] = c;
 }
 
 void RankingGrid::setCells(QVector<QStringList> rows) {
-    m_cells = std::move(rows);
+    m_items.clear();
+    m_rows.clear();
+    m_headings = rows.isEmpty() ? QStringList() : rows.takeFirst();
+    m_texts = std::move(rows);
+    m_columns.resize(m_headings.size());
+    for (int c = 0; c < m_columns.size(); ++c)
+        m_columns[c] = c;
+    for (int i = 0; i < m_texts.size(); ++i)
+        m_rows.push_back(Row{i + int(m_items.size()), 0});
+}
+
+QString RankingGrid::slotText(const Row &row, int slot) const {
+    if (slot == 0 && row.number > 0)
+        return numberText(row.number);
+    if (row.source < 0)
+        return QString();
+    if (row.source < m_items.size())
+        return fieldText(m_items[row.source], slot);
+    return m_texts[row.source - m_items.size()].value(slot);
 }
 
 QString RankingGrid::text(int row, int column) const {
-    if (row < 0 || row >= m_cells.size() || column < 0 || column >= m_cells[row].size())
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return QString();
-    return m_cells[row][column];
+    const int slot = m_columns[column];
+    if (row == 0)
+        return m_headings.value(slot);
+    return slotText(m_rows[size_t(row - 1)], slot);
+}
+
+QStringList RankingGrid::rowTexts(int row) const {
+    QStringList texts;
+    for (int c = 0; c < columnCount(); ++c)
+        texts.append(text(row, c));
+    return texts;
 }
 
 void RankingGrid::renumber(int itemCount) {
-    const int columns = qMax(columnCount(), 1);
-    if (m_cells.isEmpty())
-        m_cells.append(QStringList());
-    while (m_cells.size() > itemCount + 1)
-        m_cells.removeLast();
-    while (m_cells.size() < itemCount + 1) {
-        QStringList empty;
-        for (int c = 0; c < columns; ++c)
-            empty.append(QString());
-        m_cells.append(empty);
+    if (m_columns.isEmpty()) {
+        m_columns = {0};
+        m_headings = QStringList{QString()};
     }
-    for (QStringList &row : m_cells) {
-        while (row.size() < columns)
-            row.append(QString());
-    }
-    m_cells[0][0] = QStringLiteral("序号");
-    // The number texts are made once and shared by every renumbering (each sort, each time the
-    // window comes forward).
-    m_numberTexts.reserve(itemCount);
-    for (int r = int(m_numberTexts.size()) + 1; r <= itemCount; ++r)
-        m_numberTexts.append(QLatin1Char(' ') + QString::number(r));
-    for (int r = 1; r <= itemCount; ++r)
-        m_cells[r][0] = m_numberTexts[r - 1];
+    m_rows.resize(size_t(qMax(itemCount, 0)));
+    m_headings[m_columns[0]] = QStringLiteral("序号");
+    for (size_t r = 0; r < m_rows.size(); ++r)
+        m_rows[r].number = int(r) + 1;
 }
 
 bool RankingGrid::readsAsNumber(const QString &text, double *value) {
@@ -140,18 +203,22 @@ bool RankingGrid::readsAsNumber(const QString &text, double *value) {
 }
 
 void RankingGrid::sort(int key, SortDirection direction) {
-    const int rows = m_cells.size() - 1;
+    const int rows = int(m_rows.size());
     const int columns = columnCount();
     if (rows < 2 || key < 0 || key >= columns)
         return;
     const int keyCount = columns - key;
     std::vector<Key> keys(size_t(rows) * size_t(keyCount));
+    NumberKeys numbers(rows);
     for (int r = 0; r < rows; ++r) {
-        const QStringList &row = m_cells[r + 1];
+        const Row &row = m_rows[size_t(r)];
+        const ReviewItem *item =
+            row.source >= 0 && row.source < m_items.size() ? &m_items[row.source] : nullptr;
         for (int k = 0; k < keyCount; ++k) {
-            Key &cell = keys[size_t(r) * keyCount + k];
-            cell.text = key + k < row.size() ? row[key + k] : QString();
-            cell.number = readsAsNumber(cell.text, &cell.value);
+            const int slot = m_columns[key + k];
+            const std::optional<float> *number = item ? numberField(*item, slot) : nullptr;
+            keys[size_t(r) * keyCount + k] =
+                number ? numbers.key(*number) : keyOf(slotText(row, slot));
         }
     }
     const int sign = direction == SortDirection::Ascending ? 1 : -1;
@@ -187,31 +254,24 @@ void RankingGrid::sort(int key, SortDirection direction) {
         }
         order.swap(scratch);
     }
-    QVector<QStringList> sorted;
-    sorted.reserve(m_cells.size());
-    sorted.append(m_cells[0]);
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
     for (int index : order)
-        sorted.append(std::move(m_cells[index + 1]));
-    m_cells = std::move(sorted);
+        sorted.push_back(m_rows[size_t(index)]);
+    m_rows = std::move(sorted);
 }
 
 void RankingGrid::moveColumn(int from, int to) {
     const int columns = columnCount();
-    if (from == to || from < 0 || to < 0 || from >= columns || to >= columns)
+    if (from == to || from <= 0 || to <= 0 || from >= columns || to >= columns)
         return;
-    for (QStringList &row : m_cells) {
-        if (from < row.size() && to < row.size())
-            row.move(from, to);
-    }
+    m_columns.move(from, to);
 }
 
 int RankingGrid::columnOf(const QString &heading) const {
     int found = 0;
-    if (m_cells.isEmpty())
-        return found;
-    const QStringList &headings = m_cells.first();
-    for (int c = 0; c < headings.size(); ++c) {
-        if (headings[c] == heading)
+    for (int c = 0; c < columnCount(); ++c) {
+        if (m_headings.value(m_columns[c]) == heading)
             found = c;
     }
     return found;

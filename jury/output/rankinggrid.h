@@ -3,8 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <vector>
 
-struct ReviewItem;
+#include "jury/reviewdb/reviewdatabase.h"
 
 // The sort order shared by every column of the ranking grid.
 enum class SortDirection { Ascending, Descending };
@@ -12,6 +13,10 @@ enum class SortDirection { Ascending, Descending };
 // The texts of the ranking grid: row 0 holds the headings, column 0 the row numbers under the
 // heading 序号, every other cell a field of an item as text. Sorting and column moves work on the
 // texts alone, as the window shows them.
+//
+// The grid keeps the items themselves and makes a cell's text when it is asked for: a window
+// shows a few hundred of some hundred thousand cells, so texts are neither made nor freed for the
+// rest. Sorting and moving columns reorder indexes, not texts.
 class RankingGrid {
 public:
     // Fields of table 评审项目 in table order, as the grid's headings of columns 1 to 12.
@@ -20,14 +25,16 @@ public:
     static QStringList itemTexts(const ReviewItem &item);
 
     // Headings and one row per item in table order; the numbers come with renumber().
-    void fill(const QVector<ReviewItem> &items);
-    // Texts as given: rows[0] the headings (column 0 included).
+    void fill(QVector<ReviewItem> items);
+    // Texts as given: rows[0] the headings (column 0 included), whose count is the grid's
+    // columns.
     void setCells(QVector<QStringList> rows);
 
-    int rowCount() const { return m_cells.size(); }
-    int columnCount() const { return m_cells.isEmpty() ? 0 : m_cells.first().size(); }
+    int rowCount() const { return m_columns.isEmpty() ? 0 : int(m_rows.size()) + 1; }
+    int columnCount() const { return int(m_columns.size()); }
     QString text(int row, int column) const;
-    const QVector<QStringList> &cells() const { return m_cells; }
+    // Every text of one row, column 0 first.
+    QStringList rowTexts(int row) const;
 
     // 序号 in the corner and " 1", " 2", … down column 0 for itemCount rows; the grid gets
     // itemCount + 1 rows (rows beyond the items are dropped, missing ones added empty).
@@ -39,6 +46,7 @@ public:
     void sort(int key, SortDirection direction);
 
     // Moves column from to the position of column to; the columns in between shift by one.
+    // Column 0, the row numbers, neither moves nor takes a moved column.
     void moveColumn(int from, int to);
 
     // The last column whose heading is exactly heading; 0 when there is none.
@@ -48,6 +56,19 @@ public:
     static bool readsAsNumber(const QString &text, double *value);
 
 private:
-    QVector<QStringList> m_cells;
-    QStringList m_numberTexts;  // " 1", " 2", … as renumber() writes them
+    // A row of the grid: an item, a row of texts given to setCells(), or an empty row added by
+    // renumber(); and its number in column 0 (0: none written yet).
+    struct Row {
+        int source = -1;  // < items: that item; then the rows of texts; -1 an empty row
+        int number = 0;
+    };
+    // The text of field slot of the row (slot 0 the number column, slots 1 … 12 the fields of an
+    // item in the order of fieldHeadings()).
+    QString slotText(const Row &row, int slot) const;
+
+    QVector<ReviewItem> m_items;
+    QVector<QStringList> m_texts;
+    std::vector<Row> m_rows;
+    QVector<int> m_columns;  // the slot shown in each column, in column order
+    QStringList m_headings;  // per slot
 };

@@ -122,12 +122,12 @@ Sorts::~Sorts() {
 
 void Sorts::fill() {
     m_direction = SortDirection::Descending;
-    const std::optional<QVector<ReviewItem>> items = m_db.allItems();
+    std::optional<QVector<ReviewItem>> items = m_db.allItems();
     if (!items) {
         reportError(m_db.lastError());
         m_model->change([](RankingGrid &grid) { grid.fill({}); });
     } else {
-        m_model->change([&](RankingGrid &grid) { grid.fill(*items); });
+        m_model->change([&](RankingGrid &grid) { grid.fill(std::move(*items)); });
     }
     const int w = DefaultColumnWidth;
     m_widths.clear();

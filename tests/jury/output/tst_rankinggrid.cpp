@@ -40,7 +40,7 @@ private slots:
         grid.renumber(2);
         QCOMPARE(grid.rowCount(), 3);
         QCOMPARE(grid.columnCount(), 13);
-        QCOMPARE(grid.cells().first(),
+        QCOMPARE(grid.rowTexts(0),
                  QStringList{QStringLiteral("序号")} + RankingGrid::fieldHeadings());
         QCOMPARE(grid.text(1, 0), QStringLiteral(" 1"));
         QCOMPARE(grid.text(2, 0), QStringLiteral(" 2"));
@@ -141,7 +141,7 @@ private slots:
         // Rows move whole, and the heading row stays where it is.
         QCOMPARE(grid.text(0, 2), QStringLiteral("分"));
         for (int r = 1; r < grid.rowCount(); ++r)
-            QVERIFY(rows.contains(grid.cells()[r].mid(1).join(QLatin1Char('|'))));
+            QVERIFY(rows.contains(grid.rowTexts(r).mid(1).join(QLatin1Char('|'))));
     }
 
     void cornerSortsByThePresentNumbers() {
@@ -178,6 +178,8 @@ private slots:
         QTest::newRow("to the right") << 1 << 3 << "序号,B,C,A,D";
         QTest::newRow("to the left") << 4 << 2 << "序号,A,D,B,C";
         QTest::newRow("onto itself") << 2 << 2 << "序号,A,B,C,D";
+        QTest::newRow("the number column stays") << 0 << 2 << "序号,A,B,C,D";
+        QTest::newRow("nothing moves onto the number column") << 3 << 0 << "序号,A,B,C,D";
     }
     void movesColumns() {
         QFETCH(int, from);
@@ -187,10 +189,48 @@ private slots:
             {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")},
             {QStringLiteral("a|b|c|d")});
         grid.moveColumn(from, to);
-        QCOMPARE(grid.cells()[0].join(QLatin1Char(',')), headings);
+        QCOMPARE(grid.rowTexts(0).join(QLatin1Char(',')), headings);
         // Each cell travels with its heading.
         for (int c = 1; c < 5; ++c)
             QCOMPARE(grid.text(1, c), grid.text(0, c).toLower());
+    }
+
+    // A grid of items sorts as the same texts given as cells would, on every key column and in
+    // both directions: values whose texts are equal (85.333336 and 85.33334 both show
+    // "85.33334") tie and leave the order to the columns on their right.
+    void itemsSortLikeTheirTexts() {
+        QVector<ReviewItem> items;
+        const float finals[] = {85.333336f, 85.33334f, 90.0f, -2.5f, 0.0f, 1e9f};
+        for (int i = 0; i < 300; ++i) {
+            ReviewItem item;
+            item.itemId = QString::number(i % 17);
+            item.name =
+                i % 5 == 0 ? QStringLiteral("%1").arg(i % 7) : QStringLiteral("项目%1").arg(i);
+            if (i % 4 != 0)
+                item.priorScore = float(i % 13) * 0.5f;
+            item.modeMarker = i % 2 ? QStringLiteral("去高低") : QStringLiteral("平均值");
+            item.averageScore = float(i % 11) / 3.0f;
+            if (i % 9 != 0)
+                item.finalScore = finals[i % 6];
+            items.append(item);
+        }
+        QVector<QStringList> cells{QStringList{QString()} + RankingGrid::fieldHeadings()};
+        for (const ReviewItem &item : items)
+            cells.append(QStringList{QString()} + RankingGrid::itemTexts(item));
+        for (int key = 0; key < 13; ++key) {
+            for (const SortDirection direction :
+                 {SortDirection::Ascending, SortDirection::Descending}) {
+                RankingGrid filled, given;
+                filled.fill(items);
+                given.setCells(cells);
+                filled.renumber(items.size());
+                given.renumber(items.size());
+                filled.sort(key, direction);
+                given.sort(key, direction);
+                for (int r = 0; r < filled.rowCount(); ++r)
+                    QCOMPARE(filled.rowTexts(r), given.rowTexts(r));
+            }
+        }
     }
 
     void findsColumnsByHeading() {

@@ -34,7 +34,7 @@ QPoint headingCentre(QTableView *view, int column) {
 
 // Column of the heading text in the grid.
 int columnOf(const Sorts &window, const QString &heading) {
-    return window.grid().cells().first().indexOf(heading);
+    return window.grid().rowTexts(0).indexOf(heading);
 }
 
 // The names (项目名称) of the rows top to bottom.
