@@ -6,6 +6,9 @@
 #   bench/bench_resident.sh [MINUTES] [BIN_DIR]        (defaults: 10, build/bin)
 #   RESIDENT_PROGRAMS="Curfew resident_reference" bench/bench_resident.sh 3   (some of them)
 #   RESIDENT_MAPS=12 …    also lists the 12 mappings of each holding the most resident memory
+#   RESIDENT_BEFORE=DIR RESIDENT_PROGRAMS="Jury Jury-before …" …
+#                         a name ending in -before runs that program from DIR (an earlier build),
+#                         beside this build's, for before/after figures in one run
 #
 # Everything runs on a private X server (Xvfb on a free display), a private session bus holding a
 # notification-area host (tray_host.py: a StatusNotifierWatcher with a registered host, as a
@@ -69,6 +72,8 @@ done
 # that do not come within the run; task 6 asks the desktop for the idle time every second) and
 # the three chimes on, and the same with task 6 unticked.
 read -ra progs <<<"${RESIDENT_PROGRAMS:-Timing Curfew Curfew-idle-off Jury resident_reference}"
+program_of() { local p="${1%-idle-off}"; echo "${p%-before}"; }
+folder_of() { case "$1" in *-before) realpath "${RESIDENT_BEFORE:?RESIDENT_BEFORE names the earlier build}" ;; *) echo "$bin" ;; esac; }
 declare -A pidof startms
 
 # The desktop as a session has it before any of these programs starts: the first GTK program on
@@ -92,8 +97,8 @@ mk="$here/../build/bin/make_curfew_store"
 if [ -n "${STARTUP_ROUNDS:-}" ]; then
     declare -A folder times rsss
     for prog in "${progs[@]}"; do
-        exe="${prog%-idle-off}"
-        src="$bin"
+        exe="$(program_of "$prog")"
+        src="$(folder_of "$prog")"
         [ -x "$src/$exe" ] || src="$here/../build/bin"
         [ -x "$src/$exe" ] || { echo "$exe: not built in $bin" >&2; continue; }
         folder[$prog]="$work/$prog"
@@ -101,7 +106,7 @@ if [ -n "${STARTUP_ROUNDS:-}" ]; then
         find "$src" -maxdepth 1 ! -name 'tst_*' ! -name 'bench_*' ! -name '*.mdb' ! -path "$src" \
             -exec cp -r {} "$work/$prog/" \;
         case "$prog" in
-            Curfew) "$mk" "$work/$prog" >/dev/null ;;
+            Curfew | Curfew-before) "$mk" "$work/$prog" >/dev/null ;;
             Curfew-idle-off) "$mk" --idle-off "$work/$prog" >/dev/null ;;
         esac
     done
@@ -112,7 +117,7 @@ if [ -n "${STARTUP_ROUNDS:-}" ]; then
         for i in $(seq 0 $((n - 1))); do
             prog="${progs[$(( (i + round) % n ))]}"
             [ -n "${folder[$prog]:-}" ] || continue
-            exe="${prog%-idle-off}"
+            exe="$(program_of "$prog")"
             t0=$(date +%s%N)
             (cd "${folder[$prog]}" && exec "./$exe" >>"$work/$prog.log" 2>&1) &
             p=$!; pids+=($p); started[$prog]=$p
@@ -163,8 +168,8 @@ if [ -n "${STARTUP_ROUNDS:-}" ]; then
 fi
 
 for prog in "${progs[@]}"; do
-    exe="${prog%-idle-off}"
-    src="$bin"
+    exe="$(program_of "$prog")"
+    src="$(folder_of "$prog")"
     # The reference may live only in this tree's build (when BIN_DIR is another build).
     [ -x "$src/$exe" ] || src="$here/../build/bin"
     [ -x "$src/$exe" ] || { echo "$exe: not built in $bin" >&2; continue; }
@@ -172,7 +177,7 @@ for prog in "${progs[@]}"; do
     find "$src" -maxdepth 1 ! -name 'tst_*' ! -name 'bench_*' ! -name '*.mdb' ! -path "$src" \
         -exec cp -r {} "$work/$prog/" \;
     case "$prog" in
-        Curfew) "$mk" "$work/$prog" >/dev/null ;;
+        Curfew | Curfew-before) "$mk" "$work/$prog" >/dev/null ;;
         Curfew-idle-off) "$mk" --idle-off "$work/$prog" >/dev/null ;;
     esac
     t0=$(date +%s%N)
