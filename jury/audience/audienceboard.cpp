@@ -159,7 +159,10 @@ void AudienceBoard::switchDisplay() {
         // Refreshed once the window is gone.
         QMetaObject::invokeMethod(this, &AudienceBoard::refresh, Qt::QueuedConnection);
     });
-    connect(m_display.data(), &QObject::destroyed, this, &AudienceBoard::refresh);
+    // Queued: while the display is being destroyed it is no longer a display, and the pointer to
+    // it is cleared only after this signal.
+    connect(m_display.data(), &QObject::destroyed, this, &AudienceBoard::refresh,
+            Qt::QueuedConnection);
     m_feed.refresh();
     m_display->setView(m_feed.view());
     m_display->showOn(m_screens->currentData().value<QScreen *>());

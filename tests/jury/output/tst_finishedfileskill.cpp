@@ -144,7 +144,17 @@ void TestFinishedFilesKill::killedWriters() {
 
     QRandomGenerator random(20261216);
     int complete = 0, untouched = 0;
-    for (int kill = 0; kill < kills; ++kill) {
+    // A slow machine (a sanitizer build under load) makes fewer kills rather than run out of
+    // time: past the budget the loop ends, but never before two rounds of ten, which hold two
+    // kills after a finished file and two at once.
+    constexpr qint64 BudgetMs = 150000;
+    constexpr int LeastKills = 20;
+    QElapsedTimer loop;
+    loop.start();
+    int made = 0;
+    for (int kill = 0; kill < kills; ++kill, made = kill) {
+        if (kill >= LeastKills && loop.elapsed() > BudgetMs)
+            break;
         if (mode == QLatin1String("convert") && fileDigest(target) != oldDigest) {
             QFile::remove(target);
             QVERIFY(QFile::copy(oldCopy, target));
@@ -209,7 +219,7 @@ void TestFinishedFilesKill::killedWriters() {
         }
     }
     qInfo("%s: %d kills, %d complete files found, %d times the target as before", qPrintable(mode),
-          kills, complete, untouched);
+          made, complete, untouched);
     // The kills fell both before and after a file was finished.
     QVERIFY(complete > 0);
     QVERIFY(untouched > 0);

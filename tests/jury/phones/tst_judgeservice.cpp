@@ -518,6 +518,14 @@ private slots:
     }
 
     void acceptingResumesAfterRunningOutOfDescriptors() {
+        // Everything the test itself needs is made before the descriptors run out: with none
+        // left, a sanitizer's own checks (which probe memory through a pipe) fail too.
+        auto *gate = m_service->findChild<RequestGate *>();
+        QVERIFY(gate);
+        QSignalSpy refused(gate, &QTcpServer::acceptError);
+        QTcpSocket phone;
+        QByteArray answer;
+        connect(&phone, &QTcpSocket::readyRead, this, [&] { answer += phone.readAll(); });
         rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
         const qsizetype inUse = QDir(QStringLiteral("/proc/self/fd")).count();
@@ -535,12 +543,6 @@ private slots:
         };
         // One descriptor for the phone; none is left for the service to accept it with.
         ::close(filler.takeLast());
-        auto *gate = m_service->findChild<RequestGate *>();
-        QVERIFY(gate);
-        QSignalSpy refused(gate, &QTcpServer::acceptError);
-        QTcpSocket phone;
-        QByteArray answer;
-        connect(&phone, &QTcpSocket::readyRead, this, [&] { answer += phone.readAll(); });
         phone.connectToHost(QHostAddress::LocalHost, port());
         const bool ran = QTest::qWaitFor([&] { return !refused.isEmpty(); }, 5000);
         release();
