@@ -13,6 +13,7 @@
 // at PATH (an earlier build), alternating. The task modes are what the comparison starts as its own
 // side; run alone they can be profiled (perf record, callgrind). With BENCH_PHASES=1 they print the
 // time of each step to stderr.
+#include <sys/resource.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -124,8 +125,20 @@ int runTask(const QString &task, const QStringList &args) {
     return 2;
 }
 
+// The CPU time (user and system) of the process timedProcess() ran last, in milliseconds.
+double lastProcessCpuMs = 0;
+
+double childrenCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 // Milliseconds from the start of a process to its end; its standard output goes to outputFile.
+// Its CPU time is left in lastProcessCpuMs (the children's usage grows by it once it is reaped).
 double timedProcess(const QString &program, const QStringList &args, const QString &outputFile) {
+    const double cpuBefore = childrenCpuMs();
     QProcess process;
     process.setStandardOutputFile(outputFile);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -137,7 +150,9 @@ double timedProcess(const QString &program, const QStringList &args, const QStri
         std::fprintf(stderr, "%s %s failed\n", qPrintable(program), qPrintable(args.join(' ')));
         std::exit(1);
     }
-    return double(timer.nsecsElapsed()) / 1e6;
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    lastProcessCpuMs = childrenCpuMs() - cpuBefore;
+    return elapsed;
 }
 
 struct Figures {
@@ -154,19 +169,26 @@ Figures figures(std::vector<double> values) {
 // target of 0 is none.
 bool compare(const char *what, double target, const std::function<double()> &ours,
              const std::function<double()> &reference, const char *referenceName = "sqlite3") {
-    std::vector<double> a, b, ratios;
+    std::vector<double> a, b, ratios, cpuA, cpuB, cpuRatios;
     for (int round = 0; round < Rounds; ++round) {
-        double x = 0, y = 0;
+        double x = 0, y = 0, cx = 0, cy = 0;
         if (round % 2 == 0) {
             x = ours();
+            cx = lastProcessCpuMs;
             y = reference();
+            cy = lastProcessCpuMs;
         } else {
             y = reference();
+            cy = lastProcessCpuMs;
             x = ours();
+            cx = lastProcessCpuMs;
         }
         a.push_back(x);
         b.push_back(y);
         ratios.push_back(x / y);
+        cpuA.push_back(cx);
+        cpuB.push_back(cy);
+        cpuRatios.push_back(cx / qMax(cy, 0.001));
     }
     const Figures o = figures(a), r = figures(b), q = figures(ratios);
     std::printf("%s: ours %.1f ms (%.1f-%.1f), %s %.1f ms (%.1f-%.1f), ratio %.2f (%.2f-%.2f)",
@@ -174,7 +196,14 @@ bool compare(const char *what, double target, const std::function<double()> &our
                 q.min, q.max);
     if (target > 0)
         std::printf(", target <= %.1f%s", target, q.median <= target ? "" : "  MISSED");
-    std::printf("\n");
+    // The CPU time of each process, which a busy machine sways far less than the time to the
+    // end: the wait for a core and, on our side, for the disk (the export's sync) are not in it.
+    const Figures co = figures(cpuA), cr = figures(cpuB), cq = figures(cpuRatios);
+    std::printf(
+        "\n    CPU time: ours %.1f ms (%.1f-%.1f), %s %.1f ms (%.1f-%.1f), ratio %.2f "
+        "(%.2f-%.2f)\n",
+        co.median, co.min, co.max, referenceName, cr.median, cr.min, cr.max, cq.median, cq.min,
+        cq.max);
     std::fflush(stdout);
     if (target <= 0)
         return true;
