@@ -21,6 +21,9 @@ if [ -n "$sanitize" ]; then
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
     export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+    # The sanitized programs run two to three times slower: the end-to-end and desktop tests'
+    # limits grow with them.
+    export E2E_TIMEOUT_SCALE="${E2E_TIMEOUT_SCALE:-2}"
 else
     BUILD_DIR="${BUILD_DIR:-build}"
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

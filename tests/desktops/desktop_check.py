@@ -415,7 +415,18 @@ def curfew_idle_lock(baseline):
         session_call("--dest", item[0], "--object-path", item[1], "--method",
                      "org.kde.StatusNotifierItem.Activate", "0", "0")
     # The idle minute runs from the program's first reading of the idle time: its line says so.
-    wait_for(lambda: "分钟内无动作" in (task6_line(app) or ""), "task 6 counting idle time")
+    try:
+        wait_for(lambda: "分钟内无动作" in (task6_line(app) or ""), "task 6 counting idle time")
+    except AssertionError:
+        try:
+            texts = [text_of(n) for n in
+                     descendants(app, lambda n: n.getRole() == pyatspi.ROLE_TEXT)]
+        except Exception as e:  # the program may be gone
+            texts = "(unreadable: %r)" % e
+        print("--- task 6 never counted; the program's text fields: %r" % (texts,))
+        print("--- Curfew.log (tail) ---\n%s" % tail(os.path.join(OUT, "Curfew.log")))
+        sys.stdout.flush()
+        raise
     counting = time.monotonic()
     calls = []
     try:
