@@ -518,8 +518,12 @@ private slots:
     }
 
     void acceptingResumesAfterRunningOutOfDescriptors() {
-        // Everything the test itself needs is made before the descriptors run out: with none
-        // left, a sanitizer's own checks (which probe memory through a pipe) fail too.
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizers' runtime probes memory through a pipe of its own; with no descriptor
+        // left it takes every object it checks for a bad one. The build without them runs this.
+        QSKIP("needs a process with no descriptor left, where the sanitizers' runtime cannot work");
+#endif
+        // Everything the test itself needs is made before the descriptors run out.
         auto *gate = m_service->findChild<RequestGate *>();
         QVERIFY(gate);
         QSignalSpy refused(gate, &QTcpServer::acceptError);
