@@ -85,7 +85,10 @@ warm="$here/../build/bin/resident_reference"
 if [ -x "$warm" ]; then
     "$warm" >/dev/null 2>&1 & w=$!
     for _ in $(seq 200); do xdotool search --pid "$w" >/dev/null 2>&1 && break; sleep 0.05; done
-    sleep 1; kill "$w" 2>/dev/null; wait "$w" 2>/dev/null || true
+    sleep 1
+    # Under errexit a failed kill would end the whole run without a word.
+    kill "$w" 2>/dev/null || echo "note: the warm-up start of the reference had ended by itself" >&2
+    wait "$w" 2>/dev/null || true
 fi
 # The store writer of this tree (it knows --idle-off), else the one beside the programs.
 mk="$here/../build/bin/make_curfew_store"
@@ -137,7 +140,8 @@ if [ -n "${STARTUP_ROUNDS:-}" ]; then
         for r in "${readers[@]}"; do wait "$r" || true; done
         for prog in "${!started[@]}"; do
             rsss[$prog]+="$(cat "$work/$prog.rss.$round" 2>/dev/null || echo 0) "
-            kill "${started[$prog]}" 2>/dev/null; wait "${started[$prog]}" 2>/dev/null || true
+            kill "${started[$prog]}" 2>/dev/null || echo "$prog ended before the round's end" >&2
+            wait "${started[$prog]}" 2>/dev/null || true
         done
     done
     printf 'Start-up over %d rounds (order rotated each round): start to first window, and\n' \
@@ -232,4 +236,5 @@ for prog in "${progs[@]}"; do
             "/proc/$pid/smaps" | sort -rn | head -n "$RESIDENT_MAPS"
     fi
 done
-kill -USR1 "$host" 2>/dev/null; sleep 0.5; cat "$work/host.err" >&2
+kill -USR1 "$host" 2>/dev/null || echo "the notification-area host ended during the run" >&2
+sleep 0.5; cat "$work/host.err" >&2

@@ -4,6 +4,7 @@ the list of failed checks."""
 
 import os
 import subprocess
+import sys
 import time
 
 import pyatspi
@@ -16,6 +17,22 @@ def check(condition, what):
     print(("ok   " if condition else "FAIL ") + what, flush=True)
     if not condition:
         FAILURES.append(what)
+
+
+def end(*started):
+    """Kills what the script started that is still running (None stands for nothing started)."""
+    for process in started:
+        if process is not None and process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+def finish():
+    """The script's last step: its exit status says whether every check passed."""
+    if FAILURES:
+        print("%d check(s) failed" % len(FAILURES))
+        sys.exit(1)
+    print("all checks passed")
 
 
 # How long a wait may take before it counts as failed. Every wait ends as soon as its condition

@@ -123,26 +123,8 @@ done
 # --- each program's main work, installed -----------------------------------------------------
 # The end-to-end scripts run outside the root under a private X server, session bus and
 # accessibility bus; the program they start runs inside it from its launcher in /usr/bin.
-e2e_runner="$source_dir/tests/e2e/run_e2e.sh"
-work_from_package() {  # work_from_package <description> <program> <script> [VAR=value...]
-    local what="$1" program="$2" script="$3"
-    shift 3
-    if [ ! -x "$root/opt/guiheng/$program" ]; then
-        return
-    fi
-    if env "$@" E2E_ROOT="$root" bash "$e2e_runner" /opt/guiheng "$program" \
-        "$source_dir/$script" >"$work/e2e.log" 2>&1; then
-        echo "ok   $what (installed)"
-        # What a script noted on its way (a step it had to take twice on a busy machine).
-        grep '^note:' "$work/e2e.log" | sed 's/^/    /'
-    else
-        echo "FAIL $what (installed)"
-        sed 's/^/    /' "$work/e2e.log"
-        failures=$((failures + 1))
-    fi
-}
 source "$(dirname "$0")/main_work.sh"
-main_work "$build"
+main_work "$build" /opt/guiheng "$root" " (installed)"
 echo "done after $((SECONDS - started)) s"
 
 if [ "$failures" -ne 0 ]; then

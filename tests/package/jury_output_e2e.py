@@ -24,7 +24,7 @@ import pyatspi
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "jury", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from atspi_ui import FAILURES, check, click, descendants, find, type_into, wait_for  # noqa: E402
+from atspi_ui import check, click, descendants, find, type_into, wait_for  # noqa: E402
 import atspi_ui as ui  # noqa: E402
 from jury_e2e import ITEMS, new_database_with_items, window_text  # noqa: E402
 
@@ -185,17 +185,12 @@ def main():
         except AssertionError as e:
             check(False, str(e))
         finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
+            ui.end(proc)
         written = sorted(glob.glob(os.path.join(documents, "*")))
         print("written: " + ", ".join(os.path.basename(p) for p in written))
     finally:
         shutil.rmtree(home, ignore_errors=True)
-    if FAILURES:
-        print("%d failed" % len(FAILURES))
-        sys.exit(1)
-    print("all checks passed")
+    ui.finish()
 
 
 if __name__ == "__main__":

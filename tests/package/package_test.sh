@@ -197,26 +197,8 @@ xvfb_pid=""
 # The end-to-end scripts drive a copy of the package's program folder under a private X server,
 # session bus and accessibility bus (which also stands in for the system bus, so no power,
 # session or network call reaches this machine).
-e2e_runner="$source_dir/tests/e2e/run_e2e.sh"
-work_from_package() {  # work_from_package <description> <program> <script> [VAR=value...]
-    local what="$1" program="$2" script="$3"
-    shift 3
-    if [ ! -x "$root/opt/guiheng/$program" ]; then
-        return
-    fi
-    if env "$@" bash "$e2e_runner" "$root/opt/guiheng" "$program" "$source_dir/$script" \
-        >"$work/e2e.log" 2>&1; then
-        echo "ok   $what"
-        # What a script noted on its way (a step it had to take twice on a busy machine).
-        grep '^note:' "$work/e2e.log" | sed 's/^/    /'
-    else
-        echo "FAIL $what"
-        sed 's/^/    /' "$work/e2e.log"
-        failures=$((failures + 1))
-    fi
-}
 source "$(dirname "$0")/main_work.sh"
-main_work "$build"
+main_work "$build" "$root/opt/guiheng" "" ""
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

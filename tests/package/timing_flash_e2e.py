@@ -16,7 +16,7 @@ import pyatspi
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from atspi_ui import FAILURES, check, descendants, text_of, wait_for  # noqa: E402
+from atspi_ui import check, descendants, text_of, wait_for  # noqa: E402
 import atspi_ui as ui  # noqa: E402
 
 TIMING = sys.argv[1]
@@ -158,13 +158,8 @@ def main():
     except AssertionError as e:
         check(False, str(e))
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-    if FAILURES:
-        print("%d failed" % len(FAILURES))
-        sys.exit(1)
-    print("all checks passed")
+        ui.end(proc)
+    ui.finish()
 
 
 if __name__ == "__main__":

@@ -309,15 +309,10 @@ def main():
     finally:
         for driver in drivers:
             driver.quit()
-        if program.poll() is None:
-            program.kill()
-            program.wait()
+        ui.end(program)
         end_adopted()
         shutil.rmtree(temp, ignore_errors=True)
-    if ui.FAILURES:
-        print("%d failed" % len(ui.FAILURES))
-        sys.exit(1)
-    print("all checks passed")
+    ui.finish()
 
 
 if __name__ == "__main__":

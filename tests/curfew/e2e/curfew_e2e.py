@@ -17,7 +17,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
-from atspi_ui import FAILURES, check, descendants, find, text_of  # noqa: E402,F401
+from atspi_ui import check, descendants, find, text_of  # noqa: E402,F401
 import atspi_ui as ui  # noqa: E402
 
 CURFEW = sys.argv[1]
@@ -278,10 +278,7 @@ def main():
             step()
         except AssertionError as e:
             check(False, str(e))
-    if FAILURES:
-        print("%d check(s) failed" % len(FAILURES))
-        sys.exit(1)
-    print("all checks passed")
+    ui.finish()
 
 
 main()

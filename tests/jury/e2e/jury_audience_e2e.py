@@ -25,9 +25,8 @@ import pyatspi
 from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from jury_e2e import (FAILURES, ITEMS, check, click, combo_text, find, find_app,  # noqa: E402
-                      descendants, new_database_with_items, set_text, text_of, wait_for,
-                      window_text)
+from jury_e2e import (ITEMS, check, click, combo_text, descendants, end, find, find_app,  # noqa: E402
+                      finish, new_database_with_items, set_text, text_of, wait_for, window_text)
 from browser import TELEVISION, adopt_orphans, end_adopted, start_browser  # noqa: E402
 
 JURY = sys.argv[1]
@@ -148,15 +147,10 @@ def main():
     finally:
         if driver is not None:
             driver.quit()
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        end(proc)
         end_adopted()
         shutil.rmtree(temp, ignore_errors=True)
-    if FAILURES:
-        print("%d failed" % len(FAILURES))
-        sys.exit(1)
-    print("all checks passed")
+    finish()
 
 
 def run(app, driver):

@@ -16,7 +16,8 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from jury_e2e import FAILURES, check, click, find, find_app, wait_for, window_text  # noqa: E402
+from jury_e2e import (check, click, end, find, find_app, finish, wait_for,  # noqa: E402
+                      window_text)
 
 JURY = sys.argv[1]
 # E2E_WORKBOOK names another workbook of the same rows (.xlsx, .ods, .csv) to convert instead.
@@ -41,14 +42,8 @@ def main():
     try:
         run(folder)
     finally:
-        for started in (proc, manager):
-            if started is not None and started.poll() is None:
-                started.kill()
-                started.wait()
-    if FAILURES:
-        print("%d failed" % len(FAILURES))
-        sys.exit(1)
-    print("all checks passed")
+        end(proc, manager)
+    finish()
 
 
 def list_item(app, name):

@@ -15,8 +15,8 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
-from atspi_ui import (FAILURES, centre, check, click, combo_text, descendants, find,  # noqa: E402,F401
-                      set_text, text_of, type_into, wait_for, xdotool)
+from atspi_ui import (FAILURES, centre, check, click, combo_text, descendants, end,  # noqa: E402,F401
+                      find, finish, set_text, text_of, type_into, wait_for, xdotool)
 import atspi_ui as ui  # noqa: E402
 
 JURY = sys.argv[1]
@@ -61,13 +61,8 @@ def main():
     try:
         run(proc)
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-    if FAILURES:
-        print("%d failed" % len(FAILURES))
-        sys.exit(1)
-    print("all checks passed")
+        ui.end(proc)
+    ui.finish()
 
 
 def run(proc):

@@ -23,8 +23,8 @@ import pyatspi
 from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from jury_e2e import (FAILURES, ITEMS, check, click, combo_text, descendants, find,  # noqa: E402
-                      find_app, new_database_with_items, text_of, wait_for, window_text)
+from jury_e2e import (ITEMS, check, click, combo_text, descendants, end, find,  # noqa: E402
+                      find_app, finish, new_database_with_items, text_of, wait_for, window_text)
 from browser import adopt_orphans, end_adopted, start_browser  # noqa: E402
 
 JURY = sys.argv[1]
@@ -173,16 +173,10 @@ def main():
     finally:
         if driver is not None:
             driver.quit()
-        for started in (proc, manager):
-            if started is not None and started.poll() is None:
-                started.kill()
-                started.wait()
+        end(proc, manager)
         end_adopted()
         shutil.rmtree(temp, ignore_errors=True)
-    if FAILURES:
-        print("%d failed" % len(FAILURES))
-        sys.exit(1)
-    print("all checks passed")
+    finish()
 
 
 def run(app, driver):

@@ -144,13 +144,8 @@ def main():
     try:
         run(proc)
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-    if ui.FAILURES:
-        print("%d failed" % len(ui.FAILURES))
-        sys.exit(1)
-    print("all checks passed")
+        ui.end(proc)
+    ui.finish()
 
 
 if __name__ == "__main__":
