@@ -21,11 +21,12 @@ suite_packages() {
             chromium chromium-driver python3-selenium
             xfwm4 xfce4-panel trayer weston mutter gnome-shell gnome-screenshot kwin-wayland
             sway grim libglib2.0-bin
-            libreoffice-calc-nogui libreoffice-writer-nogui mmdebstrap)
+            libreoffice-calc-nogui libreoffice-writer-nogui mmdebstrap gdb)
         # LibreOffice's Calc and Writer open the exported .xlsx and .docx (office_open); Calc
         # also makes the spreadsheet fixtures (tools/make_conversion_fixtures.sh) and is the
         # peer of bench/bench_conversion. mmdebstrap makes the throw-away Debian root that the
-        # package is installed into (package_install).
+        # package is installed into (package_install). gdb shows the stacks of a program that
+        # an end-to-end test finds stuck.
         # The reference readers of bench/corpus_check.py.
         pkgs+=(python3-xlrd python3-pandas python3-odf)
     fi

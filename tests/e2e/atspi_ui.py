@@ -2,7 +2,9 @@
 nodes, read their texts, click and type with real X input (xdotool), wait for a state, and keep
 the list of failed checks."""
 
+import glob
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -25,6 +27,36 @@ def end(*started):
         if process is not None and process.poll() is None:
             process.kill()
             process.wait()
+
+
+def describe_process(pid):
+    """What a program that does not do what it should is doing: each thread's name, state and
+    kernel wait, and, where gdb is installed, each thread's stack (the program's own libraries
+    are read through its root, so this also serves a program chrooted into another system)."""
+    lines = []
+    for task in sorted(glob.glob("/proc/%d/task/*" % pid)):
+        try:
+            with open(task + "/comm") as f:
+                name = f.read().strip()
+            with open(task + "/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            with open(task + "/wchan") as f:
+                wchan = f.read().strip()
+        except OSError:
+            continue
+        lines.append("thread %s %s: state %s, waiting in %s"
+                     % (os.path.basename(task), name, state, wchan or "-"))
+    if shutil.which("gdb"):
+        try:
+            stacks = subprocess.run(
+                ["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "set sysroot /proc/%d/root" % pid,
+                 "-ex", "thread apply all bt 20"],
+                capture_output=True, text=True, timeout=limit(60)).stdout
+            lines += [line for line in stacks.splitlines()
+                      if line.startswith(("Thread ", "#"))]
+        except subprocess.TimeoutExpired:
+            lines.append("gdb gave no stacks in time")
+    return "\n".join(lines)
 
 
 def finish():

@@ -153,6 +153,13 @@ def leave(app, proc):
     try:
         proc.wait(timeout=ui.limit())
     except subprocess.TimeoutExpired:
+        # Whether the click was taken (the menu gone) and what the program is doing instead.
+        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)],
+                               capture_output=True, text=True).stdout.split()
+        print("the program's windows on the screen: %s" % [subprocess.run(
+            ["xdotool", "getwindowname", w], capture_output=True, text=True).stdout.strip()
+            for w in shown], flush=True)
+        print(ui.describe_process(proc.pid), flush=True)
         raise AssertionError("the program still runs %.0f s after 退出系统 was clicked"
                              % ui.limit())
     check(proc.returncode == 0, "退出系统 ends the program")
