@@ -283,7 +283,7 @@ def curfew(baseline):
     note("Curfew.idle-source", source)
     expected = IDLE.get(ENV, ())
     check(source in (expected or ("none",)), "Curfew.idle-source-is-the-desktop's")
-    counts = "分钟内无动作" in wait_for(lambda: task6_line(app), "task 6's line")
+    counts = "内无动作" in wait_for(lambda: task6_line(app), "task 6's line")
     check(counts == bool(expected), "Curfew.task6-counts")
 
     # The real-time control tab.
@@ -303,10 +303,12 @@ def curfew(baseline):
 
 
 def task6_line(app):
-    """Task 6's status line as the program shows it: counting idle time, or saying it cannot."""
+    """Task 6's status line as the program shows it: counting idle time, or saying it cannot.
+    While it counts, the line names the idle minutes at the first reading and after input, and
+    the time left at every other tick."""
     for node in descendants(app, lambda n: n.getRole() == pyatspi.ROLE_TEXT):
         text = text_of(node)
-        if "分钟内无动作" in text or "无法检测键盘" in text:
+        if "内无动作" in text or "无法检测键盘" in text:
             return text
     return None
 
@@ -415,8 +417,10 @@ def curfew_idle_lock(baseline):
         session_call("--dest", item[0], "--object-path", item[1], "--method",
                      "org.kde.StatusNotifierItem.Activate", "0", "0")
     # The idle minute runs from the program's first reading of the idle time: its line says so.
+    # The first reading's line ("… 1 分钟内无动作 …") stands for one tick only; on a busy machine
+    # the next one ("… 0 分 59 秒内无动作 …") may be the first this test reads.
     try:
-        wait_for(lambda: "分钟内无动作" in (task6_line(app) or ""), "task 6 counting idle time")
+        wait_for(lambda: "内无动作" in (task6_line(app) or ""), "task 6 counting idle time")
     except AssertionError:
         try:
             texts = [text_of(n) for n in
