@@ -48,14 +48,6 @@ def field(app, name, showing=True):
     return text_of(wait_for(lambda: find(app, name, pyatspi.ROLE_TEXT, showing), name))
 
 
-def click(node):
-    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2)],
-                   check=True)
-    time.sleep(0.1)
-    subprocess.run(["xdotool", "click", "1"], check=True)
-
-
 def start():
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG="C.UTF-8",
                QT_LOGGING_RULES="qt.multimedia*=false")
@@ -97,6 +89,14 @@ def window_out_of_sight():
     return True
 
 
+def shown_windows(proc):
+    """The titles of the program's windows on the screen."""
+    shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)],
+                           capture_output=True, text=True).stdout.split()
+    return [subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
+                           text=True).stdout.strip() for w in shown]
+
+
 def leave(app, proc):
     """The close box hides the window; with no notification area it offers the icon's menu at
     the pointer, whose last item "退出系统" ends the program. The item is clicked once the menu
@@ -105,11 +105,8 @@ def leave(app, proc):
     sent before its window is mapped falls on whatever lies beneath."""
     def menu_up():
         # The window gone from view and another of the program's (the menu) shown in its place.
-        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)],
-                               capture_output=True, text=True).stdout.split()
-        names = [subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
-                                text=True).stdout.strip() for w in shown]
-        return shown and TITLE not in names
+        names = shown_windows(proc)
+        return names and TITLE not in names
 
     def pointer_on_menu(item):
         # The window under the pointer, moved onto the item, is the menu's own: the menu is on
@@ -154,11 +151,7 @@ def leave(app, proc):
         proc.wait(timeout=ui.limit())
     except subprocess.TimeoutExpired:
         # Whether the click was taken (the menu gone) and what the program is doing instead.
-        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)],
-                               capture_output=True, text=True).stdout.split()
-        print("the program's windows on the screen: %s" % [subprocess.run(
-            ["xdotool", "getwindowname", w], capture_output=True, text=True).stdout.strip()
-            for w in shown], flush=True)
+        print("the program's windows on the screen: %s" % shown_windows(proc), flush=True)
         print(ui.describe_process(proc.pid), flush=True)
         raise AssertionError("the program still runs %.0f s after 退出系统 was clicked"
                              % ui.limit())
